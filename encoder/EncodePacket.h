@@ -1,0 +1,23 @@
+#pragma once
+// Turns the bytes of one DCC packet into the serial image whose frames, sent
+// back to back at 8N1, carry the packet's DCC waveform.
+//
+// It does not decide when a packet is sent or keep any state between calls.
+#include "encoder/SerialImage.h"
+
+#include <cstdint>
+
+namespace railvox {
+
+class TraceLog;
+
+// Whether a 0 bit is appended after the packet end bit (the builders' retry).
+enum class ExtraBit : bool { Without = false, With = true };
+
+// Answers 0 when the image was built, -1 when no tiling was found within the
+// search budget (the image is then empty). Writes the trace lines (bytes,
+// bits and, on success, the image) to `log`.
+int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, ExtraBit extraBit,
+                 SerialImage& image);
+
+} // namespace railvox

@@ -1,0 +1,294 @@
+#include "decoders/Decoder.h"
+
+#include "decoders/AccessoryPackets.h"
+#include "decoders/MultifunctionPackets.h"
+#include "diagnostics/DebugRows.h"
+#include "diagnostics/UserNotice.h"
+#include "encoder/EncodePacket.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace railvox {
+
+namespace {
+
+constexpr int kHighestSwitch = 64;
+constexpr int kFunctionCount = 9;
+
+// Percent-to-step factors as single-precision constants; the product is
+// formed in double precision from the float value, so 100 % gives 14, 28
+// and 125.
+constexpr float kPercentFactor[] = {0.14f, 0.28f, 1.26f};
+// Anything above this is far past the top step already; the cap keeps the
+// product inside int range.
+constexpr int kMaxPercent = 10000;
+
+} // namespace
+
+Decoder::Decoder(DebugRows& window, int address_, TraceLog& log, UserNotice& notice_)
+    : address(address_), traceLog(log), notice(notice_)
+{
+    debugWindow = &window;
+}
+
+int Decoder::TopStep() const
+{
+    switch (state.speedMode) {
+    case kMode14: return 14;
+    case kMode128: return 126;
+    default: return 28;
+    }
+}
+
+void Decoder::SetSpeed(int step)
+{
+    state.speed = std::max(step, 0);
+    BuildSpeedPacket();
+}
+
+void Decoder::SetDirection(int direction)
+{
+    state.direction = direction != 0 ? 1 : 0;
+    SetSpeed(state.speed);
+}
+
+void Decoder::SetFunction(int number, int on)
+{
+    if (number < 1 || number > kFunctionCount)
+        return;
+    state.functions[number - 1] = on != 0 ? 1 : 0;
+    if (number == 1 && state.speedMode == kMode14)
+        BuildSpeedPacket14();
+    else if (number <= 5)
+        BuildFunctionGroup1Packet(true);
+    else
+        BuildFunctionGroup2Packet();
+}
+
+void Decoder::SetSpeedMode(int mode)
+{
+    if (mode < kMode14 || mode > kMode128)
+        return;
+    state.speedMode = mode;
+    if (state.functions[0] != 0 && mode != kMode14)
+        SetFunction(1, state.functions[0]);
+    SetSpeed(state.speed);
+}
+
+void Decoder::EmergencyStop()
+{
+    emergencyStop = 1;
+    SetSpeed(0);
+}
+
+int Decoder::StepUp(int& newStep)
+{
+    int increment = 2;
+    if (state.speedMode != kMode128) {
+        halfStep ^= 1;
+        increment = halfStep;
+    }
+    SetSpeed(state.speed + increment);
+    newStep = state.speed;
+    return state.speed < TopStep() ? state.speed : 0;
+}
+
+int Decoder::StepDown()
+{
+    int decrement = 2;
+    if (state.speedMode == kMode14) {
+        halfStep ^= 1;
+        decrement = halfStep;
+    } else if (state.speedMode == kMode28) {
+        decrement = 1;
+    }
+    SetSpeed(state.speed - decrement);
+    return state.speed;
+}
+
+int Decoder::SetSpeedPercent(int percent)
+{
+    percent = std::clamp(percent, 0, kMaxPercent);
+    const double factor = static_cast<double>(kPercentFactor[state.speedMode]);
+    const int step = static_cast<int>(static_cast<double>(percent) * factor);
+    const int changed = step != state.speed ? 1 : 0;
+    state.speed = step;
+    BuildSpeedPacket();
+    return changed;
+}
+
+int Decoder::RebuildPacket(PacketKind kind)
+{
+    if (address == 0)
+        return 0;
+    switch (kind) {
+    case PacketKind::Speed:
+    case PacketKind::SpeedMode:
+        SetSpeed(state.speed);
+        break;
+    case PacketKind::Lights:
+        if (state.speedMode == kMode14)
+            BuildSpeedPacket14();
+        else
+            BuildFunctionGroup1Packet(false);
+        break;
+    case PacketKind::Direction:
+        SetSpeed(state.speed);
+        if (state.speedMode != kMode14)
+            BuildFunctionGroup1Packet(false);
+        break;
+    case PacketKind::Functions1to4:
+        BuildFunctionGroup1Packet(false);
+        break;
+    case PacketKind::Functions5to8:
+        BuildFunctionGroup2Packet();
+        break;
+    }
+    return address;
+}
+
+int Decoder::BuildAccessoryPacket(int setting)
+{
+    accessorySetting = setting & 1;
+    if (address > kHighestSwitch) {
+        notice.MessageBox("Address too high !", "Railvox");
+        return 0;
+    }
+    trackByteCount = SwitchPacket(address, accessorySetting, trackBytes.data());
+    debugWindow->ShowRow(0, address, "");
+    static const char* const labels[] = {"SW Address", "Data", "XOR byte"};
+    for (int i = 0; i < trackByteCount; ++i)
+        debugWindow->ShowRow(i + 1, trackBytes[static_cast<std::size_t>(i)], labels[i]);
+    debugWindow->ClearRows(trackByteCount + 1);
+    return Encode(accessorySlot);
+}
+
+DecoderState Decoder::GetState() const
+{
+    return state;
+}
+
+int Decoder::BuildSpeedPacket()
+{
+    switch (state.speedMode) {
+    case kMode14: return BuildSpeedPacket14();
+    case kMode28: return BuildSpeedPacket28();
+    case kMode128: return BuildSpeedPacket128();
+    default: return 0;
+    }
+}
+
+int Decoder::BuildSpeedPacket14()
+{
+    const int code = TakeSpeedCode(14);
+    return FinishSpeedPacket({SpeedInstruction14(state.direction, state.functions[0], code)}, {"Speed"});
+}
+
+int Decoder::BuildSpeedPacket28()
+{
+    const int code = TakeSpeedCode(28);
+    return FinishSpeedPacket({SpeedInstruction28(state.direction, code)}, {"Speed"});
+}
+
+int Decoder::BuildSpeedPacket128()
+{
+    const int code = TakeSpeedCode(126);
+    return FinishSpeedPacket({kSpeed128Instruction, SpeedByte128(state.direction, code)}, {"Const", "Speed"});
+}
+
+// Cuts the step to `top` and stores it; answers the speed code, 1 for a
+// pending emergency stop (which is cleared). 14 and 128 steps send step + 1,
+// 28 steps its five-bit code.
+int Decoder::TakeSpeedCode(int top)
+{
+    state.speed = std::min(state.speed, top);
+    int code = 0;
+    if (top == 28)
+        code = emergencyStop != 0 ? 1 : state.speed == 0 ? 0 : Speed28Code(state.speed);
+    else
+        code = (emergencyStop != 0 || state.speed != 0) ? state.speed + 1 : 0;
+    emergencyStop = 0;
+    return code;
+}
+
+int Decoder::FinishSpeedPacket(std::initializer_list<std::uint8_t> instruction,
+                               std::initializer_list<const char*> labels)
+{
+    if (address >= kFirstLongAddress)
+        SplitLongAddress();
+    trackByteCount = AssemblePacket(address, instruction, trackBytes.data());
+    debugWindow->ShowRow(0, address, "");
+    ShowRows(labels);
+    return Encode(speedSlot);
+}
+
+int Decoder::BuildFunctionGroup1Packet(bool show)
+{
+    if (address >= kFirstLongAddress)
+        SplitLongAddress();
+    const std::uint8_t instruction =
+        FunctionGroup1Instruction(state.functions[0], FunctionBits(1), state.speedMode == kMode14);
+    trackByteCount = AssemblePacket(address, {instruction}, trackBytes.data());
+    if (show)
+        ShowRows({"Accessory 1"});
+    return Encode(functionGroup1Slot);
+}
+
+int Decoder::BuildFunctionGroup2Packet()
+{
+    if (address >= kFirstLongAddress)
+        SplitLongAddress();
+    trackByteCount = AssemblePacket(address, {FunctionGroup2Instruction(FunctionBits(5))}, trackBytes.data());
+    ShowRows({"Accessory 2"});
+    return Encode(functionGroup2Slot);
+}
+
+void Decoder::SplitLongAddress()
+{
+    const LongAddress a = railvox::SplitLongAddress(address);
+    longAddressHigh = a.high;
+    longAddressLow = a.low;
+}
+
+unsigned Decoder::FunctionBits(int first) const
+{
+    unsigned bits = 0;
+    for (int i = 0; i < 4; ++i)
+        if (state.functions[static_cast<std::size_t>(first + i)] != 0)
+            bits |= 1u << i;
+    return bits;
+}
+
+// Rows 1 on: the address byte(s), the instruction bytes given by their labels,
+// the error-detection byte; then the rows below are blanked.
+void Decoder::ShowRows(std::initializer_list<const char*> instructionLabels) const
+{
+    int row = 1;
+    auto show = [&](const char* label) {
+        debugWindow->ShowRow(row, trackBytes[static_cast<std::size_t>(row - 1)], label);
+        ++row;
+    };
+    if (address >= kFirstLongAddress) {
+        show("Address (h)");
+        show("Address (l)");
+    } else {
+        show("Address");
+    }
+    for (const char* label : instructionLabels)
+        show(label);
+    show("XOR byte");
+    debugWindow->ClearRows(row);
+}
+
+int Decoder::Encode(PacketSlot& slot)
+{
+    SerialImage image;
+    if (EncodePacket(traceLog, trackBytes.data(), trackByteCount, ExtraBit::Without, image) != 0 &&
+        EncodePacket(traceLog, trackBytes.data(), trackByteCount, ExtraBit::With, image) != 0)
+        image.clear();
+    slot.Replace(std::move(image));
+    return slot.Length();
+}
+
+} // namespace railvox

@@ -1,0 +1,196 @@
+#include "transmit/DecoderTable.h"
+
+namespace railvox {
+
+namespace {
+constexpr int kHighestSwitch = 64;
+}
+
+DecoderTable::DecoderTable(DebugRows& debugWindow, int initialIndex, int count, TraceLog& log,
+                           UserNotice& notice)
+    : refreshCursor(initialIndex), decoderCount(count > 0 ? count : 0)
+{
+    decoders.reserve(static_cast<std::size_t>(decoderCount));
+    for (int i = 0; i < decoderCount; ++i)
+        decoders.push_back(std::make_unique<Decoder>(debugWindow, i, log, notice));
+}
+
+// Records go first, then the queues (members are destroyed in reverse order).
+DecoderTable::~DecoderTable()
+{
+    decoders.clear();
+}
+
+Decoder* DecoderTable::GetDecoder(int index)
+{
+    if (index < 0 || index >= decoderCount)
+        return nullptr;
+    return decoders[static_cast<std::size_t>(index)].get();
+}
+
+const Decoder* DecoderTable::GetDecoder(int index) const
+{
+    if (index < 0 || index >= decoderCount)
+        return nullptr;
+    return decoders[static_cast<std::size_t>(index)].get();
+}
+
+void DecoderTable::QueuePacket(int index, PacketKind kind)
+{
+    Decoder* decoder = GetDecoder(index);
+    if (!decoder)
+        return;
+    const bool fourteenSteps = decoder->SpeedMode() == kMode14;
+    const int address = decoder->RebuildPacket(kind);
+    switch (kind) {
+    case PacketKind::Lights:
+        (fourteenSteps ? speedQueue : functionGroup1Queue).Push(address);
+        break;
+    case PacketKind::Direction:
+        speedQueue.Push(address);
+        if (!fourteenSteps)
+            functionGroup1Queue.Push(address);
+        break;
+    case PacketKind::Functions1to4:
+        functionGroup1Queue.Push(address);
+        break;
+    case PacketKind::Functions5to8:
+        functionGroup2Queue.Push(address);
+        break;
+    default:
+        speedQueue.Push(address);
+        break;
+    }
+}
+
+void DecoderTable::SetSpeed(int index, int step)
+{
+    if (Decoder* decoder = GetDecoder(index))
+        decoder->SetSpeed(step);
+}
+
+void DecoderTable::SetDirection(int index, int direction)
+{
+    if (Decoder* decoder = GetDecoder(index))
+        decoder->SetDirection(direction);
+}
+
+void DecoderTable::SetFunction(int index, int number, int on)
+{
+    if (Decoder* decoder = GetDecoder(index))
+        decoder->SetFunction(number, on);
+}
+
+void DecoderTable::SetSpeedMode(int index, int mode)
+{
+    if (Decoder* decoder = GetDecoder(index))
+        decoder->SetSpeedMode(mode);
+}
+
+void DecoderTable::EmergencyStop(int index)
+{
+    if (Decoder* decoder = GetDecoder(index))
+        decoder->EmergencyStop();
+}
+
+void DecoderTable::SetSpeedPercent(int index, int percent)
+{
+    Decoder* decoder = GetDecoder(index);
+    if (decoder && decoder->SetSpeedPercent(percent) != 0)
+        QueuePacket(index, PacketKind::Speed);
+}
+
+int DecoderTable::StepUp(int index, int& newStep)
+{
+    Decoder* decoder = GetDecoder(index);
+    if (!decoder)
+        return 0;
+    const int answer = decoder->StepUp(newStep);
+    QueuePacket(index, PacketKind::Speed);
+    return answer;
+}
+
+int DecoderTable::StepDown(int index)
+{
+    Decoder* decoder = GetDecoder(index);
+    if (!decoder)
+        return -1;
+    const int step = decoder->StepDown();
+    QueuePacket(index, PacketKind::Speed);
+    return step;
+}
+
+void DecoderTable::SetJoystickKind(int index, int kind)
+{
+    if (Decoder* decoder = GetDecoder(index))
+        decoder->SetJoystickKind(kind);
+}
+
+bool DecoderTable::GetState(int index, DecoderState& state) const
+{
+    const Decoder* decoder = GetDecoder(index);
+    if (!decoder)
+        return false;
+    state = decoder->GetState();
+    return true;
+}
+
+int DecoderTable::GetAccessoryState(int index) const
+{
+    const Decoder* decoder = index <= kHighestSwitch ? GetDecoder(index) : nullptr;
+    return decoder ? decoder->AccessorySetting() : 1;
+}
+
+void DecoderTable::SetAccessory(int index, int setting)
+{
+    Decoder* decoder = index <= kHighestSwitch ? GetDecoder(index) : nullptr;
+    if (!decoder || decoder->BuildAccessoryPacket(setting) < 1)
+        return;
+    for (int i = 0; i < 3; ++i)
+        accessoryQueue.Push(index);
+}
+
+void DecoderTable::GetSlot(int index, SlotGetter get, PacketRef& bytes, int& length) const
+{
+    if (const Decoder* decoder = GetDecoder(index))
+        (decoder->*get)(bytes, length);
+    else
+        length = 0;
+}
+
+void DecoderTable::GetSpeedPacket(int index, PacketRef& bytes, int& length) const
+{
+    GetSlot(index, &Decoder::GetSpeedPacket, bytes, length);
+}
+
+void DecoderTable::GetFunctionGroup1Packet(int index, PacketRef& bytes, int& length) const
+{
+    GetSlot(index, &Decoder::GetFunctionGroup1Packet, bytes, length);
+}
+
+void DecoderTable::GetFunctionGroup2Packet(int index, PacketRef& bytes, int& length) const
+{
+    GetSlot(index, &Decoder::GetFunctionGroup2Packet, bytes, length);
+}
+
+void DecoderTable::GetAccessoryPacket(int index, PacketRef& bytes, int& length) const
+{
+    GetSlot(index, &Decoder::GetAccessoryPacket, bytes, length);
+}
+
+int DecoderTable::NextRefreshIndex()
+{
+    auto holdsSpeedPacket = [this](int i) { return decoders[static_cast<std::size_t>(i)]->SpeedLength() > 0; };
+    const int first = refreshCursor < 0 ? 0 : refreshCursor >= decoderCount ? decoderCount : refreshCursor + 1;
+    for (int i = first; i < decoderCount; ++i) {
+        if (holdsSpeedPacket(i))
+            return refreshCursor = i;
+    }
+    for (int i = 0; i < decoderCount; ++i) {
+        if (holdsSpeedPacket(i))
+            return refreshCursor = i;
+    }
+    return refreshCursor;
+}
+
+} // namespace railvox

@@ -1,0 +1,94 @@
+#pragma once
+// Every decoder record (one per DCC address), the four packet queues and the
+// refresh cursor. Every operator action reaches a decoder through here by its
+// index, which is its address; an index outside the table does nothing.
+//
+// Threads: the operator-side operations run on the operator's thread only;
+// the queues' Pop, the packet getters and NextRefreshIndex on the transmit
+// thread only. The table itself holds no lock: the queues and the packet
+// slots guard themselves.
+//
+// What QueuePacket puts on which queue (the mode is the one before the
+// rebuild):
+//   kind               14 steps       28 or 128 steps
+//   Speed              speed          speed
+//   Lights             speed          function group 1
+//   Direction          speed          speed, then function group 1
+//   Functions1to4      group 1        group 1
+//   Functions5to8      group 2        group 2
+//   SpeedMode, other   speed          speed
+#include "decoders/Decoder.h"
+#include "decoders/DecoderState.h"
+#include "decoders/PacketKind.h"
+#include "decoders/PacketRef.h"
+#include "transmit/PacketQueue.h"
+
+#include <memory>
+#include <vector>
+
+namespace railvox {
+
+class DebugRows;
+class TraceLog;
+class UserNotice;
+
+class DecoderTable {
+public:
+    // Creates records 0 .. count-1, each given the debug window, the trace
+    // log and the notice; the refresh cursor starts at `initialIndex`.
+    DecoderTable(DebugRows& debugWindow, int initialIndex, int count, TraceLog& log, UserNotice& notice);
+    virtual ~DecoderTable();
+    DecoderTable(const DecoderTable&) = delete;
+    DecoderTable& operator=(const DecoderTable&) = delete;
+
+    PacketQueue speedQueue;
+    PacketQueue functionGroup1Queue;
+    PacketQueue functionGroup2Queue;
+    PacketQueue accessoryQueue;
+
+    // Operator side.
+    void QueuePacket(int index, PacketKind kind);
+    void SetSpeed(int index, int step);
+    void SetDirection(int index, int direction);
+    void SetFunction(int index, int number, int on);
+    void SetSpeedMode(int index, int mode);
+    void EmergencyStop(int index);
+    // Queues a speed packet only when the step changed.
+    void SetSpeedPercent(int index, int percent);
+    // Both queue a speed packet whatever the decoder answered. StepUp answers
+    // 0 and leaves `newStep` alone, StepDown answers -1, without a decoder.
+    int StepUp(int index, int& newStep);
+    int StepDown(int index);
+    void SetJoystickKind(int index, int kind);
+    // Writes the thirteen values and answers true; without a decoder answers
+    // false and leaves `state` as it was.
+    bool GetState(int index, DecoderState& state) const;
+    // 1 straight, 0 thrown; indices outside 0..64 answer 1.
+    int GetAccessoryState(int index) const;
+    // Indices 0..64: builds the switch packet and, when it encoded, pushes
+    // the index three times (nine entries on the accessory queue).
+    void SetAccessory(int index, int setting);
+    Decoder* GetDecoder(int index);
+    const Decoder* GetDecoder(int index) const;
+    int DecoderCount() const { return decoderCount; }
+
+    // Transmit side. Length 0 when the slot is empty or the index outside the
+    // table; `bytes` is then left alone.
+    void GetSpeedPacket(int index, PacketRef& bytes, int& length) const;
+    void GetFunctionGroup1Packet(int index, PacketRef& bytes, int& length) const;
+    void GetFunctionGroup2Packet(int index, PacketRef& bytes, int& length) const;
+    void GetAccessoryPacket(int index, PacketRef& bytes, int& length) const;
+    // Moves the cursor to the next decoder holding a speed packet, wrapping
+    // round, and answers it; the cursor unchanged when there is none.
+    int NextRefreshIndex();
+
+private:
+    using SlotGetter = void (Decoder::*)(PacketRef&, int&) const;
+    void GetSlot(int index, SlotGetter get, PacketRef& bytes, int& length) const;
+
+    int refreshCursor;
+    const int decoderCount;
+    std::vector<std::unique_ptr<Decoder>> decoders;
+};
+
+} // namespace railvox

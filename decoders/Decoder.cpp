@@ -164,6 +164,20 @@ int Decoder::BuildAccessoryPacket(int setting)
     return Encode(accessorySlot);
 }
 
+int Decoder::BuildBasicAccessoryPacket(int decoderAddress, int pair, int output)
+{
+    const int count = BasicAccessoryPacket(decoderAddress, pair, output, trackBytes.data());
+    if (count == 0)
+        return 0;
+    trackByteCount = count;
+    debugWindow->ShowRow(0, decoderAddress, "");
+    static const char* const labels[] = {"SW Address", "Data", "XOR byte"};
+    for (int i = 0; i < trackByteCount; ++i)
+        debugWindow->ShowRow(i + 1, trackBytes[static_cast<std::size_t>(i)], labels[i]);
+    debugWindow->ClearRows(trackByteCount + 1);
+    return Encode(accessorySlot);
+}
+
 DecoderState Decoder::GetState() const
 {
     return state;

@@ -51,6 +51,10 @@ public:
     // Switch command; answers the accessory slot's new length, 0 when the
     // address is above 64 (the operator is told) or nothing could be encoded.
     int BuildAccessoryPacket(int setting);
+    // Any basic accessory command (decoder 0..511, output pair 0..3, output
+    // 0/1) built into this record's accessory slot; accessorySetting is left
+    // alone. Answers the slot's new length, 0 when refused or not encoded.
+    int BuildBasicAccessoryPacket(int decoderAddress, int pair, int output);
 
     DecoderState GetState() const;
     int Address() const { return address; }

@@ -1,5 +1,7 @@
 #include "transmit/DecoderTable.h"
 
+#include "decoders/AccessoryPackets.h"
+
 namespace railvox {
 
 namespace {
@@ -148,6 +150,19 @@ void DecoderTable::SetAccessory(int index, int setting)
         return;
     for (int i = 0; i < 3; ++i)
         accessoryQueue.Push(index);
+}
+
+bool DecoderTable::SetBasicAccessory(int decoderAddress, int pair, int output)
+{
+    if (decoderAddress < 0 || decoderAddress > kMaxBasicAccessoryAddress || pair < 0 || pair > 3)
+        return false;
+    const int index = BasicAccessoryRecord(decoderAddress, pair);
+    Decoder* decoder = GetDecoder(index);
+    if (!decoder || decoder->BuildBasicAccessoryPacket(decoderAddress, pair, output) < 1)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        accessoryQueue.Push(index);
+    return true;
 }
 
 void DecoderTable::GetSlot(int index, SlotGetter get, PacketRef& bytes, int& length) const

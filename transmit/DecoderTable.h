@@ -68,6 +68,13 @@ public:
     // Indices 0..64: builds the switch packet and, when it encoded, pushes
     // the index three times (nine entries on the accessory queue).
     void SetAccessory(int index, int setting);
+    // Any basic accessory command (decoder 0..511, output pair 0..3, output
+    // 0/1), for network clients. Each output pair has a record of its own,
+    // BasicAccessoryRecord, so commands for different pairs never replace
+    // each other; queued nine times like SetAccessory. Answers whether it was
+    // queued (false: out of range, or the table is too small).
+    bool SetBasicAccessory(int decoderAddress, int pair, int output);
+    static int BasicAccessoryRecord(int decoderAddress, int pair) { return 8192 + decoderAddress * 4 + pair; }
     Decoder* GetDecoder(int index);
     const Decoder* GetDecoder(int index) const;
     int DecoderCount() const { return decoderCount; }

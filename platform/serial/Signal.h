@@ -1,0 +1,35 @@
+#pragma once
+// A manual-reset signal: once set it stays set, for every waiter, until it is
+// reset. It is an eventfd, so `poll` can wait on it beside other descriptors.
+#include <chrono>
+#include <span>
+
+namespace railvox {
+
+enum class WaitResult { Signalled, TimedOut, Failed };
+
+class Signal {
+public:
+    Signal();  // not set; `Valid` is false if the system had no descriptor left
+    ~Signal();
+    Signal(const Signal&) = delete;
+    Signal& operator=(const Signal&) = delete;
+
+    bool Valid() const { return fd_ >= 0; }
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Waits until `signal` is set, at most `timeout` (negative: no limit).
+WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout);
+
+// Waits without time limit until one of `signals` is set and answers the
+// index of the lowest one set; -1 (with errno) if the wait itself failed.
+int WaitForAnySignal(std::span<const Signal* const> signals);
+
+} // namespace railvox

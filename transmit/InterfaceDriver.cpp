@@ -1,0 +1,130 @@
+#include "transmit/InterfaceDriver.h"
+
+#include "diagnostics/TraceLog.h"
+#include "platform/serial/SerialConstants.h"
+#include "transmit/TransmitLoop.h"
+#include "transmit/TransmitThread.h"
+
+#include "platform/system/ThreadPriority.h"
+
+#include <utility>
+
+namespace railvox {
+
+namespace {
+
+constexpr int kDriverBufferBytes = 1024;
+
+// Runs on the new transmit thread. A raised share of the ordinary scheduler,
+// never a real-time class: the loop has no sleep of its own.
+void PrepareTransmitThread(TraceLog& log)
+{
+    SetCurrentThreadName("railvox-tx");
+    if (std::string reason; !SetCurrentThreadPriority(ThreadPriority::AboveNormal, reason))
+        log.Write("Transmit thread runs at normal priority: " + reason);
+}
+
+} // namespace
+
+InterfaceDriver::InterfaceDriver(PortFactory makePort) : makePort_(std::move(makePort)) {}
+
+InterfaceDriver::~InterfaceDriver()
+{
+    thread_.reset();
+    port_.reset();
+}
+
+bool InterfaceDriver::SwitchOn(TraceLog& log, DecoderTable& table, int comIndex, int baudIndex)
+{
+    // Only called while off; should the loop still run, it must not write to
+    // a port that is about to go.
+    if (thread_)
+        thread_->Pause();
+    if (loop_)
+        loop_->SetPort(nullptr);
+    port_.reset(); // the earlier port lets go of its device before the new one opens it
+
+    port_ = makePort_();
+    TrackLineSettings settings;
+    settings.writeBufferSize = kDriverBufferBytes;
+    settings.portNumber = comIndex + 1;
+    settings.baud = baudIndex != 0 ? 19200 : 16457;
+    settings.eventMask = EV_RXCHAR | EV_RXFLAG | EV_TXEMPTY | EV_BREAK | EV_ERR;
+    const bool opened = port_->Configure(settings);
+    log.Write(port_->SystemDescription());
+    if (!opened) {
+        switched_ = Switched::OpenFailed;
+        return false;
+    }
+
+    port_->SetBufferSizes(kDriverBufferBytes, kDriverBufferBytes);
+    port_->SetDtr(false);
+    port_->SetRts(true);
+    port_->StartMonitor(log);
+
+    if (!loop_)
+        loop_ = std::make_unique<TransmitLoop>(table);
+    loop_->SetTable(table);
+    loop_->SetPort(port_.get());
+
+    switched_ = Switched::On;
+    if (thread_ && thread_->state() != TransmitThreadState::Ended) {
+        thread_->Resume();
+    } else {
+        thread_.reset(); // a thread that ended on an error is replaced
+        thread_ = std::make_unique<TransmitThread>(
+            [loop = loop_.get()] { return loop->RunIteration(); },
+            [log = &log] { PrepareTransmitThread(*log); },
+            [this, log = &log](const std::string& error) { LoopStopped(*log, error); });
+    }
+    return true;
+}
+
+void InterfaceDriver::LoopStopped(TraceLog& log, const std::string& error)
+{
+    if (!error.empty())
+        log.Write("Transmit loop stopped: " + error);
+    if (onFailure_)
+        onFailure_();
+}
+
+void InterfaceDriver::SwitchOff()
+{
+    if (thread_)
+        thread_->Pause();
+    if (port_)
+        port_->Close();
+    switched_ = Switched::Off;
+}
+
+InterfaceState InterfaceDriver::State() const
+{
+    switch (switched_) {
+    case Switched::Off:
+        return InterfaceState::Off;
+    case Switched::OpenFailed:
+        return InterfaceState::OpenFailed;
+    case Switched::On:
+        break;
+    }
+    if (thread_->state() == TransmitThreadState::Ended)
+        return InterfaceState::LoopFailed;
+    return thread_->stoppedByPortFailure() ? InterfaceState::PortFailed : InterfaceState::On;
+}
+
+std::string InterfaceDriver::FailureReason() const
+{
+    switch (State()) {
+    case InterfaceState::OpenFailed:
+    case InterfaceState::PortFailed:
+        return port_ ? port_->FailureReason() : std::string();
+    case InterfaceState::LoopFailed:
+        return thread_->error();
+    case InterfaceState::Off:
+    case InterfaceState::On:
+        break;
+    }
+    return {};
+}
+
+} // namespace railvox

@@ -1,0 +1,43 @@
+#pragma once
+// The track port on a real (or the virtual) serial device: a `CSerialPort`
+// behind the interface the interface driver uses.
+#include "transmit/CSerialPort.h"
+#include "transmit/InterfaceDriver.h"
+#include "transmit/TrackPort.h"
+
+namespace railvox {
+
+class SerialTrackPort final : public TrackPort {
+public:
+    explicit SerialTrackPort(PortContext context) : port_(std::move(context)) {}
+
+    bool Configure(const TrackLineSettings& s) override
+    {
+        return port_.Configure(s.writeBufferSize, s.portNumber, s.baud, s.parity, s.dataBits, s.stopBits,
+                               s.eventMask) != 0;
+    }
+    void SetBufferSizes(int input, int output) override { port_.SetBufferSizes(input, output); }
+    void SetDtr(bool on) override { port_.SetDtr(on); }
+    void SetRts(bool on) override { port_.SetRts(on); }
+    bool StartMonitor(TraceLog& log) override { return port_.StartMonitor(log) != 0; }
+    bool WaitTransmitEmpty(int timeoutMs) override { return port_.WaitTransmitEmpty(timeoutMs) != 0; }
+    std::uint32_t WriteToPort(const std::uint8_t* bytes, int length) override
+    {
+        return port_.WriteToPort(bytes, length);
+    }
+    void Close() override { port_.Close(); }
+    std::string SystemDescription() const override { return port_.systemDescription(); }
+    bool Failed() const override { return port_.HasFailed(); }
+    std::string FailureReason() const override { return port_.FailureReason(); }
+
+private:
+    CSerialPort port_;
+};
+
+// Ports for an interface driver: serial ports made with `context`.
+inline InterfaceDriver::PortFactory SerialPortFactory(PortContext context)
+{
+    return [context = std::move(context)] { return std::make_unique<SerialTrackPort>(context); };
+}
+
+} // namespace railvox

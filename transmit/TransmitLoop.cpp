@@ -1,0 +1,80 @@
+#include "transmit/TransmitLoop.h"
+
+#include "transmit/DecoderTable.h"
+#include "transmit/TrackPort.h"
+
+#include <algorithm>
+
+namespace railvox {
+
+IterationResult TransmitLoop::RunIteration()
+{
+    DecoderTable& table = *table_;
+    PacketRef bytes;
+    int length = 0;
+
+    if (const int i = table.speedQueue.Pop(); i != 0)
+        table.GetSpeedPacket(i, bytes, length);
+    if (length == 0) {
+        if (const int i = table.accessoryQueue.Pop(); i != 0)
+            table.GetAccessoryPacket(i, bytes, length);
+    }
+    if (length == 0) {
+        if (const int i = table.functionGroup1Queue.Pop(); i != 0)
+            table.GetFunctionGroup1Packet(i, bytes, length);
+    }
+    if (length == 0) {
+        if (const int i = table.functionGroup2Queue.Pop(); i != 0)
+            table.GetFunctionGroup2Packet(i, bytes, length);
+    }
+    if (length == 0)
+        TakeRefreshPacket(bytes, length);
+    if (length <= 0 || !bytes)
+        return IterationResult::NoPacket;
+
+    SendPacket(bytes->data(), std::min(length, static_cast<int>(bytes->size())));
+    if (port_ != nullptr && port_->Failed())
+        return IterationResult::PortFailed;
+    return IterationResult::Sent;
+}
+
+void TransmitLoop::TakeRefreshPacket(PacketRef& bytes, int& length)
+{
+    DecoderTable& table = *table_;
+    switch (refreshState_) {
+    case RefreshState::Speed: {
+        const int r = table.NextRefreshIndex();
+        if (r != 0) {
+            table.GetSpeedPacket(r, bytes, length);
+            refreshState_ = RefreshState::FunctionGroup1;
+        }
+        refreshIndex_ = r;
+        break;
+    }
+    case RefreshState::FunctionGroup1:
+        table.GetFunctionGroup1Packet(refreshIndex_, bytes, length);
+        refreshState_ = RefreshState::FunctionGroup2;
+        break;
+    case RefreshState::FunctionGroup2:
+        table.GetFunctionGroup2Packet(refreshIndex_, bytes, length);
+        refreshState_ = RefreshState::Speed;
+        break;
+    }
+    // The kind due has no packet: the next refresh decoder's speed packet
+    // fills the gap. NextRefreshIndex answers only decoders holding a speed
+    // packet, so an empty answer means none holds one right now; the caller
+    // then tries again in its next iteration instead of scanning here forever
+    // (which would keep a pause from ever taking effect).
+    if (length == 0)
+        table.GetSpeedPacket(table.NextRefreshIndex(), bytes, length);
+}
+
+void TransmitLoop::SendPacket(const std::uint8_t* bytes, int length)
+{
+    if (port_ == nullptr)
+        return;
+    port_->WaitTransmitEmpty(kTransmitEmptyTimeoutMs); // a time-out does not stop the write
+    port_->WriteToPort(bytes, length);                 // the port reports line errors itself
+}
+
+} // namespace railvox

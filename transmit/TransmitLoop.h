@@ -1,0 +1,63 @@
+#pragma once
+// One iteration of the transmit thread: choose the next packet and hand it
+// to the port. What goes out, in this order of precedence:
+//   1. the speed queue,
+//   2. the accessory queue (each entry one transmission of the accessory slot),
+//   3. the function-group-one queue,
+//   4. the function-group-two queue,
+//   5. otherwise the refresh cycle: speed, group one and group two of the
+//      refresh decoder in turn; a kind the decoder has no packet for is
+//      replaced by the next refresh decoder's speed packet.
+// A queue entry whose slot is empty is used up and the next source is asked
+// in the same iteration.
+//
+// It does not own the port or a thread, and it never blocks except inside
+// the port (the transmit-empty wait and the write).
+#include "decoders/PacketRef.h"
+
+#include <cstdint>
+
+namespace railvox {
+
+class DecoderTable;
+class TrackPort;
+
+// Which packet of the refresh decoder is due next.
+enum class RefreshState { Speed = 1, FunctionGroup1 = 2, FunctionGroup2 = 3 };
+
+// What one iteration did.
+enum class IterationResult {
+    Sent,       // a packet went to the port
+    NoPacket,   // no queue entry and no decoder holding a speed packet
+    PortFailed, // the port's device failed; nothing more can be sent on it
+};
+
+class TransmitLoop {
+public:
+    static constexpr int kTransmitEmptyTimeoutMs = 1000;
+
+    explicit TransmitLoop(DecoderTable& table) : table_(&table) {}
+
+    // Both are set only while the loop is not running an iteration.
+    void SetTable(DecoderTable& table) { table_ = &table; }
+    void SetPort(TrackPort* port) { port_ = port; }
+
+    IterationResult RunIteration();
+
+    // The write step: waits up to 1000 ms for the port's output to drain,
+    // then writes the image whether or not it drained. No port: dropped.
+    void SendPacket(const std::uint8_t* bytes, int length);
+
+    RefreshState refreshState() const { return refreshState_; }
+    int refreshIndex() const { return refreshIndex_; }
+
+private:
+    void TakeRefreshPacket(PacketRef& bytes, int& length);
+
+    DecoderTable* table_;
+    TrackPort* port_ = nullptr;
+    RefreshState refreshState_ = RefreshState::Speed;
+    int refreshIndex_ = 0;
+};
+
+} // namespace railvox

@@ -76,15 +76,19 @@ private:
     void PerformWrite();
     void DrainInput();
     int OutputQueueLength();
-    std::uint32_t TakeLineErrors();
+    // `statusError` receives the code of the status read (0: it worked).
+    std::uint32_t TakeLineErrors(int* statusError = nullptr);
+    void ActOnEvents(std::uint32_t events, std::uint32_t lastErrorWord);
     void ReportFailure(const std::string& operation, int error);
+    void MarkFailed(const std::string& operation, int error);
+    void NoteStatusError(int error);
     void DescribeSystem();
     void Purge();
     void WriteTrace(const std::string& line);
     void WriteNotices();
-    void NoteError(const std::string& operation, int error);
     void EndMonitor();
-    // Reads the device status; answers 0 or the status code.
+    // Reads the device status (caller holds portLock_); answers 0 or the
+    // status code.
     int ReadStatus(std::uint32_t& flags, QueueStatus& status);
 
     PortContext context_;
@@ -95,7 +99,7 @@ private:
     std::atomic<bool> monitorRunning_{false};
     std::unique_ptr<Signal> shutdownSignal_;
     std::unique_ptr<SerialDevice> handle_;
-    bool openFailed_ = false;
+    bool configured_ = false; // Configure ran, whether or not the device opened
     std::unique_ptr<Signal> writeRequestSignal_;
     std::unique_ptr<Signal> transmitEmptySignal_;
     const Signal* waitSet_[3] = {nullptr, nullptr, nullptr};

@@ -9,6 +9,7 @@
 //
 // Destroying the device lowers RTS and DTR and closes it.
 #include "platform/serial/LineSettings.h"
+#include "platform/serial/SerialConstants.h"
 #include "platform/serial/Signal.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "FakeTrackPort.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace railvox::test {
 
@@ -89,6 +90,9 @@ std::uint32_t FakeTrackPort::WriteToPort(const std::uint8_t* bytes, int length)
 {
     {
         std::lock_guard lock(record_->mutex);
+        ++record_->writeAttempts;
+        if (throwOnWrite)
+            throw std::runtime_error("write exploded");
         if (failed_)
             return 0;
         record_->writes.emplace_back(bytes, bytes + length);

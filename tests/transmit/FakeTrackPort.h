@@ -22,6 +22,7 @@ struct PortRecord {
     std::condition_variable changed;
     std::vector<std::string> calls; // "Configure 1 16457 N 8 1 0xc7", "SetRts 1", ...
     std::vector<Bytes> writes;
+    int writeAttempts = 0; // also those refused by a failed device
     std::vector<int> waitTimeouts;
     bool destroyed = false;
 
@@ -46,6 +47,7 @@ public:
     bool opens = true;
     bool drains = true;           // WaitTransmitEmpty's answer
     int failAfterWrites = -1;     // the device fails once this many writes went out
+    bool throwOnWrite = false;    // breaks the port's promise never to throw
     std::string failureText = "device gone";
     std::string description = "Test OS 1.0";
 

@@ -1,0 +1,152 @@
+#include "network/LayoutControl.h"
+
+#include "network/PowerControl.h"
+#include "network/SpeedScale.h"
+#include "transmit/DecoderTable.h"
+
+#include <algorithm>
+
+namespace railvox {
+
+LayoutControl::LayoutControl(DecoderTable& table, PowerControl& power)
+    : table_(table), power_(power), lastThrottle_(static_cast<std::size_t>(kLastLoco) + 1, -1) {}
+
+DecoderState LayoutControl::State(int address) const {
+    DecoderState state;
+    table_.GetState(address, state);
+    return state;
+}
+
+LocoReport LayoutControl::Report(int address) const {
+    LocoReport report;
+    if (!IsLocoAddress(address)) return report;
+    report.state = State(address);
+    const int last = lastThrottle_[static_cast<std::size_t>(address)];
+    const int mode = report.state.speedMode;
+    report.throttle = last >= 0 && ThrottleToStep(last, mode) == report.state.speed
+                          ? last
+                          : StepToThrottle(report.state.speed, mode);
+    return report;
+}
+
+bool LayoutControl::SetThrottle(const LayoutListener* origin, int address, int value) {
+    if (!IsLocoAddress(address) || value < 0 || value > 126) return false;
+    const LocoReport before = Report(address);
+    const int step = ThrottleToStep(value, before.state.speedMode);
+    lastThrottle_[static_cast<std::size_t>(address)] = static_cast<short>(value);
+    if (step != before.state.speed) {
+        table_.SetSpeed(address, step);
+        table_.QueuePacket(address, PacketKind::Speed);
+    }
+    if (step != before.state.speed || value != before.throttle) TellLoco(origin, address);
+    return true;
+}
+
+bool LayoutControl::SetDirection(const LayoutListener* origin, int address, int forward) {
+    if (!IsLocoAddress(address) || (forward != 0 && forward != 1)) return false;
+    if (State(address).direction != forward) {
+        table_.SetDirection(address, forward);
+        table_.QueuePacket(address, PacketKind::Direction);
+        TellLoco(origin, address);
+    }
+    return true;
+}
+
+bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int function, bool on) {
+    if (!IsLocoAddress(address) || function < 0 || function > 8) return false;
+    const int value = on ? 1 : 0;
+    if (State(address).functions[static_cast<std::size_t>(function)] != value) {
+        const PacketKind kind = function == 0   ? PacketKind::Lights
+                                : function <= 4 ? PacketKind::Functions1to4
+                                                : PacketKind::Functions5to8;
+        table_.SetFunction(address, function + 1, value);
+        table_.QueuePacket(address, kind);
+        TellLoco(origin, address);
+    }
+    return true;
+}
+
+bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address) {
+    if (!IsLocoAddress(address)) return false;
+    lastThrottle_[static_cast<std::size_t>(address)] = 0;
+    table_.EmergencyStop(address);
+    table_.QueuePacket(address, PacketKind::Speed);
+    TellLoco(origin, address);
+    return true;
+}
+
+bool LayoutControl::SetSpeedMode(const LayoutListener* origin, int address, int mode) {
+    if (!IsLocoAddress(address) || mode < kMode14 || mode > kMode128) return false;
+    if (State(address).speedMode != mode) {
+        table_.SetSpeedMode(address, mode);
+        table_.QueuePacket(address, PacketKind::SpeedMode);
+        TellLoco(origin, address);
+    }
+    return true;
+}
+
+void LayoutControl::EmergencyStopAll(const LayoutListener* origin) {
+    for (const int address : AddressesInUse()) EmergencyStop(origin, address);
+}
+
+std::vector<int> LayoutControl::AddressesInUse() const {
+    std::vector<int> addresses;
+    for (int address = kFirstLoco; address <= kLastLoco; ++address) {
+        const Decoder* decoder = table_.GetDecoder(address);
+        if (decoder && decoder->SpeedLength() > 0) addresses.push_back(address);
+    }
+    return addresses;
+}
+
+bool LayoutControl::SetSwitch(const LayoutListener* origin, int number, int setting) {
+    if (!IsSwitch(number) || (setting != 0 && setting != 1)) return false;
+    table_.SetAccessory(number, setting);
+    TellSwitch(origin, number);
+    return true;
+}
+
+int LayoutControl::SwitchSetting(int number) const { return table_.GetAccessoryState(number); }
+
+bool LayoutControl::SetBasicAccessory(const LayoutListener*, int decoderAddress, int pair, int output) {
+    if (output != 0 && output != 1) return false;
+    return table_.SetBasicAccessory(decoderAddress, pair, output);
+}
+
+bool LayoutControl::SwitchPower(const LayoutListener* origin, bool on) {
+    if (on) {
+        if (!power_.IsOn()) power_.SwitchOn();
+    } else if (power_.IsOn()) {
+        power_.SwitchOff();
+    }
+    TellPower(origin);
+    return power_.IsOn();
+}
+
+bool LayoutControl::PowerIsOn() const { return power_.IsOn(); }
+
+void LayoutControl::Subscribe(LayoutListener* listener) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void LayoutControl::Unsubscribe(LayoutListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+// Listeners may unsubscribe while being told; each walk uses a copy.
+void LayoutControl::TellLoco(const LayoutListener* origin, int address) {
+    const auto listeners = listeners_;
+    for (LayoutListener* l : listeners) l->OnLocoChanged(origin, address);
+}
+
+void LayoutControl::TellSwitch(const LayoutListener* origin, int number) {
+    const auto listeners = listeners_;
+    for (LayoutListener* l : listeners) l->OnSwitchChanged(origin, number);
+}
+
+void LayoutControl::TellPower(const LayoutListener* origin) {
+    const auto listeners = listeners_;
+    for (LayoutListener* l : listeners) l->OnPowerChanged(origin);
+}
+
+} // namespace railvox

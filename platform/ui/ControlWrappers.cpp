@@ -1,0 +1,91 @@
+#include "platform/ui/ControlWrappers.h"
+
+#include "platform/ui/ProgramWrite.h"
+
+#include <QComboBox>
+#include <QSlider>
+
+namespace railvox {
+
+ComboBoxCtrl::ComboBoxCtrl(QWidget* control) : combo_(qobject_cast<QComboBox*>(control)) {}
+
+int ComboBoxCtrl::AddString(const QString& text)
+{
+    if (combo_ == nullptr)
+        return -1;
+    ProgramWrite guard(combo_);
+    combo_->addItem(text);
+    return combo_->count() - 1;
+}
+
+void ComboBoxCtrl::AddStrings(const QStringList& texts)
+{
+    if (combo_ == nullptr)
+        return;
+    ProgramWrite guard(combo_);
+    // An editable combo box keeps the text typed or written into its field.
+    const QString text = combo_->isEditable() ? combo_->currentText() : QString();
+    const bool wasEmpty = combo_->count() == 0;
+    combo_->addItems(texts);
+    if (wasEmpty && combo_->isEditable()) {
+        combo_->setCurrentIndex(-1);
+        combo_->setEditText(text);
+    }
+}
+
+int ComboBoxCtrl::GetCount() const
+{
+    return combo_ == nullptr ? 0 : combo_->count();
+}
+
+int ComboBoxCtrl::GetCurSel() const
+{
+    return combo_ == nullptr ? -1 : combo_->currentIndex();
+}
+
+void ComboBoxCtrl::SetCurSel(int index)
+{
+    if (combo_ == nullptr)
+        return;
+    ProgramWrite guard(combo_);
+    combo_->setCurrentIndex(index < combo_->count() ? index : -1);
+}
+
+SliderCtrl::SliderCtrl(QWidget* control) : slider_(qobject_cast<QSlider*>(control)) {}
+
+void SliderCtrl::SetRange(int minimum, int maximum, bool redraw)
+{
+    if (slider_ == nullptr)
+        return;
+    ProgramWrite guard(slider_);
+    slider_->setRange(minimum, maximum);
+    if (redraw)
+        slider_->repaint();
+}
+
+void SliderCtrl::SetPos(int position, bool redraw)
+{
+    if (slider_ == nullptr)
+        return;
+    ProgramWrite guard(slider_);
+    slider_->setValue(position);
+    if (redraw)
+        slider_->update();
+}
+
+int SliderCtrl::GetPos() const
+{
+    return slider_ == nullptr ? 0 : slider_->value();
+}
+
+int SliderCtrl::GetRangeMin() const
+{
+    return slider_ == nullptr ? 0 : slider_->minimum();
+}
+
+int SliderCtrl::GetRangeMax() const
+{
+    return slider_ == nullptr ? 0 : slider_->maximum();
+}
+
+} // namespace railvox

@@ -1,0 +1,655 @@
+#include "platform/ui/Dialog.h"
+
+#include "platform/ui/ControlAttachment.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/DialogFont.h"
+#include "platform/ui/ProgramWrite.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/SystemMenu.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <limits>
+
+namespace railvox {
+
+namespace {
+
+// Trackbar notification codes carried by WM_VSCROLL.
+constexpr int TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3;
+constexpr int TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
+constexpr char kLastActionProperty[] = "railvoxSliderAction";
+
+int TrackbarCode(QAbstractSlider::SliderAction action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: return TB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub: return TB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd: return TB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return TB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum: return TB_TOP;
+    case QAbstractSlider::SliderToMaximum: return TB_BOTTOM;
+    default: return TB_THUMBTRACK;
+    }
+}
+
+std::uint32_t StyleBits(const ControlTemplate& c)
+{
+    std::uint32_t bits = 0;
+    switch (c.kind) {
+    case ControlKind::DefPushButton: bits |= style::kButtonDefault; break;
+    case ControlKind::CentreText: bits |= style::kStaticCentre; break;
+    case ControlKind::RightText: bits |= style::kStaticRight; break;
+    case ControlKind::Icon: bits |= style::kStaticIcon; break;
+    default: break;
+    }
+    if (c.flags.ownerDraw)
+        bits = (bits & ~style::kButtonTypeMask) | style::kButtonOwnerDraw;
+    if (c.flags.flat)
+        bits |= style::kButtonFlat;
+    if (c.flags.tabStop)
+        bits |= style::kTabStop;
+    if (c.flags.group)
+        bits |= style::kGroup;
+    if (c.flags.verticalScroll)
+        bits |= style::kVerticalScroll;
+    if (c.flags.border)
+        bits |= style::kBorder;
+    if (c.flags.disabled)
+        bits |= style::kDisabled;
+    if (!c.flags.hidden)
+        bits |= style::kVisible;
+    return bits;
+}
+
+} // namespace
+
+Dialog::Dialog(int templateId, QWidget* parent) : Dialog(LoadDialogTemplate(templateId), parent) {}
+
+Dialog::Dialog(DialogTemplate dialogTemplate, QWidget* parent)
+    : QDialog(parent), template_(std::move(dialogTemplate)), poster_(std::make_shared<MessagePoster>(this))
+{
+}
+
+Dialog::~Dialog()
+{
+    poster_->Disconnect();
+    if (built_)
+        Dialog::DestroyWindow();
+}
+
+// ----- building
+
+void Dialog::BuildWindow(QWidget* parent)
+{
+    const WindowFlags& w = template_.flags;
+    Qt::WindowFlags flags = (w.appWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint;
+    if (w.caption)
+        flags |= Qt::WindowTitleHint;
+    if (w.systemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (w.minimizeBox)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (w.maximizeBox)
+        flags |= Qt::WindowMaximizeButtonHint;
+    setParent(parent, flags);
+    setWindowTitle(template_.caption);
+    setFont(DialogFont(template_.fontPoints));
+
+    const QRect area = DialogUnitsToPixels(template_.rect);
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->setFixedSize(area.size());
+    int top = 0;
+    if (w.systemMenu) {
+        systemMenu_ = std::make_unique<SystemMenu>(w.minimizeBox, w.maximizeBox, [this](unsigned id) {
+            SendMessage(Message{WM_SYSCOMMAND, id, 0});
+        });
+        menuBar_ = new QMenuBar(this);
+        menuBar_->setNativeMenuBar(false);
+        menuBar_->addMenu(systemMenu_->Menu());
+        top = menuBar_->sizeHint().height();
+        menuBar_->setGeometry(0, 0, area.width(), top);
+    }
+    client_->move(0, top);
+    if (w.maximizeBox) {
+        setMinimumSize(area.width(), area.height() + top);
+        resize(area.width(), area.height() + top);
+    } else {
+        setFixedSize(area.width(), area.height() + top);
+    }
+    move(area.topLeft());
+    BuildControls();
+    built_ = true;
+}
+
+void Dialog::BuildControls()
+{
+    controls_.clear();
+    QButtonGroup* radioGroup = nullptr;
+    bool previousWasRadio = false;
+    std::vector<QWidget*> groupBoxes;
+    for (const ControlTemplate& c : template_.controls) {
+        QWidget* widget = MakeControl(c);
+        if (c.kind == ControlKind::AutoRadioButton) {
+            if (radioGroup == nullptr || c.flags.group || !previousWasRadio) {
+                radioGroup = new QButtonGroup(widget->parent());
+                radioGroup->setExclusive(true);
+            }
+            radioGroup->addButton(static_cast<QRadioButton*>(widget));
+            previousWasRadio = true;
+        } else {
+            previousWasRadio = false;
+        }
+        if (c.kind == ControlKind::GroupBox)
+            groupBoxes.push_back(widget);
+        controls_.push_back(widget);
+    }
+    // A group box only frames the controls around it: it stays behind them
+    // and lets their clicks through.
+    for (QWidget* box : groupBoxes)
+        box->lower();
+}
+
+QWidget* Dialog::MakeControl(const ControlTemplate& c)
+{
+    const QRect r = DialogUnitsToPixels(c.rect);
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(c.text, client_);
+        button->setDefault(c.kind == ControlKind::DefPushButton);
+        widget = button;
+        break;
+    }
+    case ControlKind::AutoRadioButton: {
+        auto* radio = new QRadioButton(c.text, client_);
+        radio->setAutoExclusive(false);  // its QButtonGroup makes it exclusive
+        widget = radio;
+        break;
+    }
+    case ControlKind::GroupBox: {
+        auto* box = new QGroupBox(c.text, client_);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        widget = box;
+        break;
+    }
+    case ControlKind::LeftText:
+    case ControlKind::CentreText:
+    case ControlKind::RightText: {
+        auto* label = new QLabel(client_);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        const Qt::Alignment horizontal = c.kind == ControlKind::LeftText     ? Qt::AlignLeft
+                                         : c.kind == ControlKind::CentreText ? Qt::AlignHCenter
+                                                                             : Qt::AlignRight;
+        label->setAlignment(horizontal | Qt::AlignTop);
+        label->setText(c.text);
+        widget = label;
+        break;
+    }
+    case ControlKind::Icon: {
+        auto* label = new QLabel(client_);
+        const QIcon icon = LoadIcon(c.text.toInt());
+        label->setPixmap(icon.pixmap(32, 32));
+        widget = label;
+        break;
+    }
+    case ControlKind::ComboBox: {
+        auto* combo = new QComboBox(client_);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        combo->setDuplicatesEnabled(true);
+        widget = combo;
+        break;
+    }
+    case ControlKind::Slider: {
+        auto* slider = new QSlider(c.flags.vertical ? Qt::Vertical : Qt::Horizontal, client_);
+        slider->setRange(0, 100);
+        if (c.flags.vertical) {
+            // The top of a vertical trackbar is its minimum.
+            slider->setInvertedAppearance(true);
+            slider->setInvertedControls(true);
+        }
+        slider->setTickPosition(c.flags.ticksBothSides ? QSlider::TicksBothSides : QSlider::TicksBelow);
+        slider->setTickInterval(c.flags.autoTicks ? 1 : 0);
+        widget = slider;
+        break;
+    }
+    }
+    SetControlId(widget, c.id);
+    SetStyle(widget, StyleBits(c));
+    if (c.kind == ControlKind::Icon) {
+        widget->setGeometry(r.x(), r.y(), 32, 32);
+    } else if (c.kind == ControlKind::ComboBox) {
+        // The template gives the height of the dropped list; the field itself
+        // is as high as the style makes it.
+        auto* combo = static_cast<QComboBox*>(widget);
+        const int field = combo->sizeHint().height();
+        combo->setGeometry(r.x(), r.y(), r.width(), field);
+        combo->setMaxVisibleItems(std::max(1, (r.height() - field) / std::max(1, combo->fontMetrics().height() + 2)));
+    } else {
+        widget->setGeometry(r);
+    }
+    if (c.kind != ControlKind::GroupBox && c.kind != ControlKind::LeftText && c.kind != ControlKind::CentreText &&
+        c.kind != ControlKind::RightText && c.kind != ControlKind::Icon)
+        widget->setFocusPolicy(c.flags.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    widget->setEnabled(!c.flags.disabled);
+    if (c.flags.hidden)
+        widget->setVisible(false);
+    ConnectNotifications(widget, c);
+    return widget;
+}
+
+void Dialog::ConnectNotifications(QWidget* widget, const ControlTemplate& c)
+{
+    const int id = c.id;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        connect(button, &QAbstractButton::clicked, this, [this, button, id] {
+            if (!ProgramWrite::Active(button))
+                SendCommand(id, Notify::Clicked);
+        });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        connect(combo, &QComboBox::activated, this, [this, combo, id] {
+            if (!ProgramWrite::Active(combo))
+                SendCommand(id, Notify::SelChange);
+        });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this, combo, id] {
+            if (!ProgramWrite::Active(combo))
+                SendCommand(id, Notify::EditChange);
+        });
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        if (slider->orientation() != Qt::Vertical)
+            return;
+        connect(slider, &QAbstractSlider::actionTriggered, slider, [slider](int action) {
+            slider->setProperty(kLastActionProperty, action);
+        });
+        const auto scroll = [this, slider](int code) {
+            if (ProgramWrite::Active(slider))
+                return;
+            SendMessage(Message{WM_VSCROLL, MakeWParam(static_cast<unsigned>(code), static_cast<unsigned>(slider->value())),
+                                reinterpret_cast<std::intptr_t>(slider)});
+        };
+        connect(slider, &QAbstractSlider::valueChanged, this, [slider, scroll] {
+            const auto action = static_cast<QAbstractSlider::SliderAction>(slider->property(kLastActionProperty).toInt());
+            scroll(slider->isSliderDown() ? TB_THUMBTRACK : TrackbarCode(action));
+        });
+        connect(slider, &QAbstractSlider::sliderReleased, this, [scroll] { scroll(TB_ENDTRACK); });
+    }
+}
+
+// ----- runs
+
+int Dialog::DoModal()
+{
+    if (!built_)
+        BuildWindow(parentWidget());
+    setWindowModality(Qt::ApplicationModal);
+    modalRun_ = true;
+    endRequested_ = false;
+    OnInitDialog();
+    int result = endResult_;
+    if (!endRequested_) {
+        inExec_ = true;
+        result = exec();
+        inExec_ = false;
+    }
+    modalRun_ = false;
+    DestroyWindow();
+    return result;
+}
+
+bool Dialog::Create(QWidget* parent)
+{
+    if (built_)
+        return false;
+    BuildWindow(parent);
+    modalRun_ = false;
+    OnInitDialog();
+    if (template_.flags.visible && built_)
+        show();
+    return true;
+}
+
+void Dialog::EndDialog(int result)
+{
+    endResult_ = result;
+    if (!modalRun_) {
+        hide();
+        return;
+    }
+    endRequested_ = true;
+    if (inExec_)
+        done(result);
+}
+
+bool Dialog::DestroyWindow()
+{
+    if (!built_)
+        return false;
+    SendMessage(Message{WM_DESTROY, 0, 0});
+    for (int id : activeTimers_)
+        timers_->Stop(id);
+    activeTimers_.clear();
+    hide();
+    controls_.clear();
+    delete client_;
+    client_ = nullptr;
+    delete menuBar_;
+    menuBar_ = nullptr;
+    systemMenu_.reset();
+    built_ = false;
+    SendMessage(Message{WM_NCDESTROY, 0, 0});
+    return true;
+}
+
+// ----- hooks
+
+bool Dialog::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void Dialog::DoDataExchange(DataExchange&) {}
+
+bool Dialog::PreTranslateMessage(const Message&)
+{
+    return false;
+}
+
+void Dialog::OnOK()
+{
+    if (!modalRun_ || !UpdateData(true))
+        return;
+    EndDialog(IDOK);
+}
+
+void Dialog::OnCancel()
+{
+    if (modalRun_)
+        EndDialog(IDCANCEL);
+}
+
+void Dialog::OnTimer(int) {}
+
+void Dialog::OnVScroll(int, int, QWidget*) {}
+
+void Dialog::OnSysCommand(unsigned id, std::intptr_t)
+{
+    switch (id & 0xFFF0u) {
+    case SC_CLOSE: SendMessage(Message{WM_CLOSE, 0, 0}); break;
+    case SC_MINIMIZE: showMinimized(); break;
+    case SC_MAXIMIZE: showMaximized(); break;
+    case SC_RESTORE: showNormal(); break;
+    default: break;
+    }
+}
+
+void Dialog::OnPaint(QPainter&, bool) {}
+
+std::intptr_t Dialog::WindowProc(const Message& m)
+{
+    switch (m.message) {
+    case WM_COMMAND:
+        OnCommand(static_cast<std::int16_t>(LowWord(m.wParam)), static_cast<Notify>(HighWord(m.wParam)));
+        return 0;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<unsigned>(m.wParam), m.lParam); return 0;
+    case WM_TIMER: OnTimer(static_cast<int>(m.wParam)); return 0;
+    case WM_VSCROLL:
+        OnVScroll(static_cast<int>(LowWord(m.wParam)), static_cast<std::int16_t>(HighWord(m.wParam)),
+                  reinterpret_cast<QWidget*>(m.lParam));
+        return 0;
+    case WM_CLOSE: SendCommand(IDCANCEL, Notify::Clicked); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    default: return 0;
+    }
+}
+
+bool Dialog::UpdateData(bool saveAndValidate)
+{
+    if (!built_)
+        return false;
+    DataExchange dx(*this, saveAndValidate);
+    DoDataExchange(dx);
+    return true;
+}
+
+// ----- commands
+
+void Dialog::MapCommand(int id, Notify code, std::function<void()> handler)
+{
+    commands_[{id, code}] = std::move(handler);
+}
+
+void Dialog::OnCommand(int id, Notify code)
+{
+    const auto found = commands_.find({id, code});
+    if (found != commands_.end()) {
+        found->second();
+        return;
+    }
+    if (code != Notify::Clicked)
+        return;
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+void Dialog::SendCommand(int id, Notify code)
+{
+    SendMessage(Message{WM_COMMAND, MakeWParam(static_cast<unsigned>(id), static_cast<unsigned>(code)),
+                        reinterpret_cast<std::intptr_t>(GetDlgItem(id))});
+}
+
+void Dialog::DeliverQueued(const Message& message)
+{
+    if (!PreTranslateMessage(message))
+        SendMessage(message);
+}
+
+// ----- timers
+
+int Dialog::SetTimer(int timerId, int periodMs)
+{
+    timers_->Start(timerId, std::chrono::milliseconds(periodMs), [this, timerId] {
+        DeliverQueued(Message{WM_TIMER, static_cast<std::uintptr_t>(timerId), 0});
+    });
+    activeTimers_.insert(timerId);
+    return timerId;
+}
+
+bool Dialog::KillTimer(int timerId)
+{
+    activeTimers_.erase(timerId);
+    return timers_->Stop(timerId);
+}
+
+// ----- controls by id
+
+QWidget* Dialog::GetDlgItem(int id) const
+{
+    for (QWidget* control : controls_)
+        if (ControlIdOf(control) == id)
+            return control;
+    return nullptr;
+}
+
+int Dialog::TemplateIndexOf(int id) const
+{
+    for (std::size_t i = 0; i < controls_.size(); ++i)
+        if (ControlIdOf(controls_[i]) == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Dialog::SetDlgItemText(int id, const QString& text)
+{
+    QWidget* control = GetDlgItem(id);
+    ProgramWrite guard(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setEditText(text);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(text);
+    else if (auto* box = qobject_cast<QGroupBox*>(control))
+        box->setTitle(text);
+}
+
+QString Dialog::GetDlgItemText(int id) const
+{
+    QWidget* control = GetDlgItem(id);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(control))
+        return box->title();
+    return QString();
+}
+
+void Dialog::SetDlgItemInt(int id, int value)
+{
+    SetDlgItemText(id, QString::number(value));
+}
+
+int Dialog::GetDlgItemInt(int id, bool* ok) const
+{
+    const QString text = GetDlgItemText(id).trimmed();
+    bool parsed = false;
+    const qlonglong value = text.toLongLong(&parsed, 10);
+    const bool digitsOnly = !text.isEmpty() && !text.contains(QLatin1Char('+')) && !text.contains(QLatin1Char(' '));
+    const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+    const bool good = parsed && digitsOnly && fits;
+    if (ok != nullptr)
+        *ok = good;
+    return good ? static_cast<int>(value) : 0;
+}
+
+void Dialog::EnableDlgItem(int id, bool enable)
+{
+    if (QWidget* control = GetDlgItem(id))
+        control->setEnabled(enable);
+}
+
+void Dialog::ShowDlgItem(int id, bool show)
+{
+    if (QWidget* control = GetDlgItem(id))
+        control->setVisible(show);
+}
+
+void Dialog::InvalidateDlgItem(int id, bool)
+{
+    if (QWidget* control = GetDlgItem(id))
+        control->update();
+}
+
+// ----- the window
+
+void Dialog::SetIcon(const QIcon& icon, bool bigIcon)
+{
+    (bigIcon ? bigIcon_ : smallIcon_) = icon;
+    QIcon combined;
+    for (const QIcon* part : {&bigIcon_, &smallIcon_})
+        for (const QSize& size : part->availableSizes())
+            combined.addPixmap(part->pixmap(size));
+    setWindowIcon(combined);
+}
+
+// ----- Qt events
+
+bool Dialog::event(QEvent* e)
+{
+    if (e->type() == MessageEvent::EventType()) {
+        auto* m = static_cast<MessageEvent*>(e);
+        if (m->route == MessageEvent::Route::Posted)
+            DeliverQueued(m->message);
+        else
+            m->result = WindowProc(m->message);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() & ~(Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        SendCommand(IDCANCEL, Notify::Clicked);
+        return;
+    case Qt::Key_Enter:
+    case Qt::Key_Return: {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused != nullptr && focused->isVisible() && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
+        for (QWidget* control : controls_) {
+            auto* button = qobject_cast<QPushButton*>(control);
+            if (button != nullptr && button->isDefault()) {
+                if (button->isVisible() && button->isEnabled())
+                    button->click();
+                return;
+            }
+        }
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void Dialog::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    SendMessage(Message{WM_SYSCOMMAND, SC_CLOSE, 0});
+}
+
+void Dialog::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (systemMenu_) {
+        systemMenu_->PopupAt(e->globalPos());
+        e->accept();
+    }
+}
+
+void Dialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    OnPaint(painter, isMinimized());
+}
+
+void Dialog::accept()
+{
+    SendCommand(IDOK, Notify::Clicked);
+}
+
+void Dialog::reject()
+{
+    SendCommand(IDCANCEL, Notify::Clicked);
+}
+
+} // namespace railvox

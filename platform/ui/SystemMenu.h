@@ -1,0 +1,51 @@
+#pragma once
+// The window menu of a dialog that has a system menu. Linux window managers
+// do not let a program extend their title-bar menu, so the dialog carries its
+// own: the same commands in the same order with the same ids and texts, opened
+// from a "Window" menu bar at the top of the dialog and by a right click on
+// the dialog's background. The default commands come first (Minimize and
+// Maximize/Restore where the window has those boxes, then Close); appended
+// commands follow. Choosing one sends WM_SYSCOMMAND with its id.
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QMenu;
+class QMenuBar;
+class QPoint;
+class QWidget;
+
+namespace railvox {
+
+class SystemMenu {
+public:
+    struct Item {
+        unsigned id = 0;  // 0 for a separator
+        QString text;
+        bool separator = false;
+    };
+    using Choose = std::function<void(unsigned id)>;
+
+    SystemMenu(bool minimizeBox, bool maximizeBox, Choose choose);
+    ~SystemMenu();
+    SystemMenu(const SystemMenu&) = delete;
+    SystemMenu& operator=(const SystemMenu&) = delete;
+
+    void AppendSeparator();
+    void AppendMenu(unsigned id, const QString& text);
+    const std::vector<Item>& Items() const { return items_; }
+
+    // The menu as Qt shows it, rebuilt from the items.
+    QMenu* Menu();
+    void PopupAt(const QPoint& globalPosition);
+
+private:
+    void Rebuild();
+
+    std::vector<Item> items_;
+    Choose choose_;
+    QMenu* menu_ = nullptr;  // owned
+};
+
+} // namespace railvox

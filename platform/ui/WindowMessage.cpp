@@ -1,0 +1,34 @@
+#include "platform/ui/WindowMessage.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace railvox {
+
+MessageEvent::MessageEvent(const Message& m, Route r) : QEvent(EventType()), message(m), route(r) {}
+
+QEvent::Type MessageEvent::EventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+std::intptr_t SendWindowMessage(QWidget* window, const Message& message)
+{
+    if (window == nullptr)
+        return 0;
+    MessageEvent event(message, MessageEvent::Route::ThroughHooks);
+    QCoreApplication::sendEvent(window, &event);
+    return event.result;
+}
+
+std::intptr_t CallOwnHandling(QWidget* window, const Message& message)
+{
+    if (window == nullptr)
+        return 0;
+    MessageEvent event(message, MessageEvent::Route::OwnHandling);
+    QCoreApplication::sendEvent(window, &event);
+    return event.result;
+}
+
+} // namespace railvox

@@ -61,6 +61,18 @@ struct DriverFixture : TrackTableFixture {
         return port;
     }
 
+    // Switches on onto a new working port and waits until `writes` packets
+    // went out on it; answers its record.
+    std::shared_ptr<PortRecord> SwitchOnAndSend(int writes)
+    {
+        const auto port = Next();
+        port->Allow(writes);
+        EXPECT_TRUE(driver.SwitchOn(log, table, 0, 0));
+        port->WaitForWrites(static_cast<std::size_t>(writes));
+        EXPECT_EQ(driver.State(), InterfaceState::On);
+        return port;
+    }
+
     std::string Trace() const
     {
         std::ifstream in("trace.txt");
@@ -122,19 +134,13 @@ TEST(InterfaceDriver, QueuedWhileOffGoesFirstAndTheRefreshCycleContinuesWhereItS
         f.Activate(d, true, true);
     f.table.QueuePacket(5, PacketKind::Speed);
 
-    const auto first = f.Next();
-    first->Allow(8);
-    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
-    first->WaitForWrites(8);
+    const auto first = f.SwitchOnAndSend(8);
     first->OpenGate();
     f.driver.SwitchOff();
     const auto before = f.Named(first->Writes());
 
     f.table.QueuePacket(6, PacketKind::Functions1to4);
-    const auto second = f.Next();
-    second->Allow(8);
-    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
-    second->WaitForWrites(8);
+    const auto second = f.SwitchOnAndSend(8);
     const auto after = f.Named(second->Writes());
 
     ASSERT_GE(before.size(), 8u);
@@ -167,13 +173,13 @@ TEST(InterfaceDriver, FailedOpenIsAnsweredAndLeavesTheLoopPausedUntilTheNextGood
 {
     DriverFixture f;
     f.Activate(4, false, false);
-    const auto good = f.Next();
-    good->Allow(3);
-    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
-    good->WaitForWrites(3);
+    const auto good = f.SwitchOnAndSend(3);
     good->OpenGate();
     f.driver.SwitchOff();
-    const int writtenBefore = good->writeAttempts;
+    const int writtenBefore = [&] {
+        std::lock_guard lock(good->mutex);
+        return good->writeAttempts;
+    }();
 
     const auto failing = f.Next({.opens = false});
     EXPECT_FALSE(f.driver.SwitchOn(f.log, f.table, 2, 0));
@@ -190,11 +196,7 @@ TEST(InterfaceDriver, FailedOpenIsAnsweredAndLeavesTheLoopPausedUntilTheNextGood
         EXPECT_EQ(good->writeAttempts, writtenBefore);
     }
 
-    const auto again = f.Next();
-    again->Allow(3);
-    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
-    again->WaitForWrites(3);
-    EXPECT_EQ(f.driver.State(), InterfaceState::On);
+    f.SwitchOnAndSend(3);
 }
 
 TEST(InterfaceDriver, DeviceThatFailsWhileOnStopsTheLoopUntilOffAndOn)
@@ -217,11 +219,7 @@ TEST(InterfaceDriver, DeviceThatFailsWhileOnStopsTheLoopUntilOffAndOn)
         EXPECT_EQ(dying->writeAttempts, 5) << "nothing more was tried on the failed device";
     }
 
-    const auto replugged = f.Next();
-    replugged->Allow(4);
-    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
-    replugged->WaitForWrites(4);
-    EXPECT_EQ(f.driver.State(), InterfaceState::On);
+    f.SwitchOnAndSend(4); // re-plugged
 }
 
 TEST(InterfaceDriver, ErrorInsideTheLoopIsReportedAndTheNextSwitchOnStartsAFreshThread)
@@ -239,11 +237,7 @@ TEST(InterfaceDriver, ErrorInsideTheLoopIsReportedAndTheNextSwitchOnStartsAFresh
     EXPECT_THAT(f.Trace(), HasSubstr(" - Transmit loop stopped: write exploded\n"));
 
     f.driver.SwitchOff();
-    const auto next = f.Next();
-    next->Allow(2);
-    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
-    next->WaitForWrites(2);
-    EXPECT_EQ(f.driver.State(), InterfaceState::On);
+    f.SwitchOnAndSend(2);
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+#include "controls/PillButton.h"
+
+#include "controls/CircleDrawing.h"
+#include "controls/DrawCaption.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/DeviceContext.h"
+#include "platform/ui/SystemColours.h"
+
+namespace railvox {
+
+PillButton::PillButton() = default;
+
+void PillButton::PreSubclassWindow()
+{
+    OwnerDrawButton::PreSubclassWindow();
+    ModifyStyle(0, style::kButtonOwnerDraw);
+
+    PixelRect rect = GetClientRect();
+    stretched = rect.right > rect.bottom;
+    if (!stretched)
+        rect.bottom = rect.right;
+    const int R = rect.right;
+    const int B = rect.bottom;
+
+    centre = QPoint(R / 2, B / 2);
+    radius = B / 2 - 1;
+    leftCentre = QPoint(radius, B / 2);
+    rightCentre = QPoint(R - radius - 1, B / 2);
+
+    SetWindowRgn(nullptr, false);
+    region = Region::CreateEllipticRgn(0, 0, R, B);
+    SetWindowRgn(&region, true);
+
+    if (!stretched) {
+        const PixelRect place = GetWindowRectInParent();
+        MoveWindow(PixelRect{place.left, place.top, place.left + R, place.top + B}, true);
+    }
+}
+
+// The flat capsule: dark outer and light inner edges, each an arc pair and
+// two straight lines.
+void PillButton::DrawFlatCapsule(DeviceContext& dc, int r)
+{
+    const QPoint lc = leftCentre;
+    const QPoint rc = rightCentre;
+    PixelRect leftBox{0, 0, 2 * r, 2 * r};
+    PixelRect rightBox{rc.x() - r, 0, rc.x() + r, 2 * r};
+
+    dc.SelectObject(Pen::Solid(GetSysColor(SysColour::DkShadow3D)));
+    dc.Arc(leftBox, QPoint(lc.x(), 0), QPoint(lc.x(), 2 * r));
+    dc.Arc(rightBox, QPoint(rc.x(), 2 * r), QPoint(rc.x(), 0));
+    dc.MoveTo(lc.x(), 0);
+    dc.LineTo(rc.x(), 0);
+    dc.MoveTo(lc.x(), 2 * r - 1);
+    dc.LineTo(rc.x(), 2 * r - 1);
+
+    r = r - 1;
+    leftBox.InflateRect(-1, -1);
+    rightBox.InflateRect(-1, -1);
+
+    dc.SelectObject(Pen::Solid(GetSysColor(SysColour::BtnHighlight)));
+    dc.Arc(leftBox, QPoint(lc.x(), 1), QPoint(lc.x(), 2 * r));
+    dc.Arc(rightBox, QPoint(rc.x(), 2 * r), QPoint(rc.x(), 0));
+    dc.MoveTo(lc.x(), 1);
+    dc.LineTo(rc.x(), 1);
+    dc.MoveTo(lc.x(), 2 * r);
+    dc.LineTo(rc.x(), 2 * r);
+}
+
+// Four shaded half circles, raised or pressed, and for a capsule the straight
+// edges between them.
+void PillButton::DrawShadedRim(DeviceContext& dc, int r, bool pressed)
+{
+    const QPoint lc = leftCentre;
+    const QPoint rc = rightCentre;
+    const QColor highlight = GetSysColor(SysColour::BtnHighlight);
+    const QColor light = GetSysColor(SysColour::Light3D);
+    const QColor shadow = GetSysColor(SysColour::BtnShadow);
+    const QColor dark = GetSysColor(SysColour::DkShadow3D);
+    const QColor outerA = pressed ? dark : highlight;
+    const QColor outerB = pressed ? highlight : dark;
+    const QColor innerA = pressed ? shadow : light;
+    const QColor innerB = pressed ? light : shadow;
+
+    DrawShadedHalfCircle(dc, lc.x(), lc.y(), r, outerA, outerB, kPillButtonLight, CircleSide::Left);
+    DrawShadedHalfCircle(dc, rc.x(), rc.y(), r, outerA, outerB, kPillButtonLight, CircleSide::Right);
+    DrawShadedHalfCircle(dc, lc.x(), lc.y(), r - 1, innerA, innerB, kPillButtonLight, CircleSide::Left);
+    DrawShadedHalfCircle(dc, rc.x(), rc.y(), r - 1, innerA, innerB, kPillButtonLight, CircleSide::Right);
+    if (!stretched)
+        return;
+
+    const auto edge = [&](int y, QColor colour) {
+        dc.SelectObject(Pen::Solid(colour));
+        dc.MoveTo(lc.x(), y);
+        dc.LineTo(rc.x(), y);
+    };
+    if (pressed) {
+        edge(1, dark);
+        edge(2, shadow);
+        edge(lc.y() + r - 1, light);
+        edge(lc.y() + r, highlight);
+    } else {
+        // Each edge continues the colour the half circle has at its end.
+        for (int y : {1, 2, lc.y() + r, lc.y() + r - 1})
+            edge(y, dc.GetPixel(lc.x(), y));
+    }
+}
+
+void PillButton::DrawItem(const DrawItemStruct& item)
+{
+    DeviceContext& dc = item.dc;
+    const ItemState& state = item.itemState;
+    const QPoint c = centre;
+    const bool focusRings = state.focus && drawFocusCircle && !stretched;
+
+    dc.SaveDC();
+    dc.FillSolidRect(item.itemRect, GetSysColor(SysColour::BtnFace));
+
+    int r = radius;
+    if (focusRings) {
+        DrawCircleOutline(dc, c.x(), c.y(), r, Qt::black, false);
+        r = r - 1;
+    }
+
+    const Pen previousPen = dc.CurrentPen();
+    if (GetStyle() & style::kButtonFlat) {
+        if (stretched) {
+            DrawFlatCapsule(dc, r);
+            r = r - 1;
+        } else {
+            DrawCircleOutline(dc, c.x(), c.y(), r, GetSysColor(SysColour::DkShadow3D), false);
+            DrawCircleOutline(dc, c.x(), c.y(), r - 1, GetSysColor(SysColour::BtnHighlight), false);
+            r = r - 2;
+        }
+    } else {
+        DrawShadedRim(dc, r, state.selected);
+    }
+    dc.SelectObject(previousPen);
+
+    const QString caption = GetWindowText();
+    if (!caption.isEmpty()) {
+        const Region clip = stretched
+            ? Region::CreateRectRgn(leftCentre.x() - r / 2, c.y() - r, rightCentre.x() + r / 2, c.y() + r)
+            : Region::CreateEllipticRgn(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
+        DrawCentredCaption(dc, caption, c, clip, state, CaptionStyle::Engraved);
+    }
+
+    if (focusRings)
+        DrawCircleOutline(dc, c.x(), c.y(), r - 2, Qt::black, true);
+
+    dc.RestoreDC(-1);
+}
+
+}  // namespace railvox

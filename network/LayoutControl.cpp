@@ -69,8 +69,11 @@ bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int f
 bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address) {
     if (!IsLocoAddress(address)) return false;
     lastThrottle_[static_cast<std::size_t>(address)] = 0;
+    // QueuePacket would rebuild the speed packet at step 0 and so replace the
+    // emergency-stop packet by an ordinary stop before it is ever sent; the
+    // built packet is queued as it stands instead.
     table_.EmergencyStop(address);
-    table_.QueuePacket(address, PacketKind::Speed);
+    table_.speedQueue.Push(address);
     TellLoco(origin, address);
     return true;
 }

@@ -1,0 +1,87 @@
+#pragma once
+// A real decoder table with the fakes it needs, a power switch that records
+// what it was asked, and helpers that read the table's queues and slots.
+#include "decoders/PacketRef.h"
+#include "diagnostics/DebugRows.h"
+#include "diagnostics/TraceLog.h"
+#include "diagnostics/UserNotice.h"
+#include "network/LayoutControl.h"
+#include "network/PowerControl.h"
+#include "transmit/DecoderTable.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace railvox::test {
+
+class RecordingNotice final : public UserNotice {
+public:
+    void MessageBox(const std::string& text, const std::string&) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+class FakePower final : public PowerControl {
+public:
+    bool SwitchOn() override {
+        ++onCalls;
+        on = opens;
+        return on;
+    }
+    void SwitchOff() override {
+        ++offCalls;
+        on = false;
+    }
+    bool IsOn() const override { return on; }
+    bool on = false;
+    bool opens = true; // false: the port does not open
+    int onCalls = 0;
+    int offCalls = 0;
+};
+
+// A clock the test moves by hand.
+struct ManualClock {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::function<std::chrono::steady_clock::time_point()> Function() {
+        return [this] { return now; };
+    }
+};
+
+struct LayoutFixture {
+    LayoutFixture() : log("trace.txt", "test"), table(rows, 3, 10240, log, notice), layout(table, power) {}
+
+    // Empties a queue and answers what it held, oldest first.
+    static std::vector<int> Drain(PacketQueue& queue) {
+        std::vector<int> entries;
+        while (queue.Count() > 0) entries.push_back(queue.Pop());
+        return entries;
+    }
+    void DrainAll() {
+        Drain(table.speedQueue);
+        Drain(table.functionGroup1Queue);
+        Drain(table.functionGroup2Queue);
+        Drain(table.accessoryQueue);
+    }
+    // As the console starts: addresses 1 to 5 hold a stop packet and are queued, then 3 once more.
+    void StartUp() {
+        for (int a = 1; a <= 5; ++a) {
+            table.SetSpeed(a, 0);
+            table.QueuePacket(a, PacketKind::Speed);
+        }
+        table.QueuePacket(3, PacketKind::Speed);
+    }
+    DecoderState State(int address) const {
+        DecoderState state;
+        table.GetState(address, state);
+        return state;
+    }
+
+    NullDebugRows rows;
+    RecordingNotice notice;
+    TraceLog log;
+    FakePower power;
+    DecoderTable table;
+    LayoutControl layout;
+};
+
+} // namespace railvox::test

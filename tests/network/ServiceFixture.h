@@ -1,0 +1,57 @@
+#pragma once
+// The network service on loopback ports of its own, over a real decoder
+// table, with a clock the test moves.
+#include "LayoutFixture.h"
+#include "LoopbackClient.h"
+#include "network/NetworkService.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace railvox::test {
+
+struct Exchange {
+    std::string send;
+    std::vector<std::string> answer;
+    std::function<void(LayoutFixture&)> check = {};
+};
+
+class ServiceFixture : public ::testing::Test, public LayoutFixture {
+protected:
+    ServiceFixture() { TestApplication(); }
+
+    void StartService(bool withrottle, bool dccex) {
+        service = std::make_unique<NetworkService>(table, power, clock.Function());
+        NetworkSettings settings;
+        settings.withrottle = withrottle;
+        settings.withrottlePort = 0;
+        settings.dccex = dccex;
+        settings.dccexPort = 0;
+        settings.localOnly = true;
+        settings.announce = false;
+        QString error;
+        ASSERT_TRUE(service->Start(settings, &error)) << error.toStdString();
+    }
+
+    // Sends each exchange, expects exactly its answer, then sends `probe` and
+    // expects only `probeAnswer`, so that no stray line goes unnoticed.
+    void Run(LoopbackClient& client, const std::vector<Exchange>& exchanges, const std::string& probe,
+             const std::string& probeAnswer) {
+        for (const Exchange& e : exchanges) {
+            client.Send(e.send);
+            EXPECT_EQ(client.Lines(e.answer.size()), e.answer) << "after sending " << e.send;
+            client.Send(probe);
+            EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << e.send;
+            if (e.check) e.check(*this);
+        }
+    }
+
+    ManualClock clock;
+    std::unique_ptr<NetworkService> service;
+};
+
+} // namespace railvox::test

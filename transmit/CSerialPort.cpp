@@ -50,6 +50,12 @@ int CSerialPort::Configure(int bufferSize, int port, int baud, char parity, int 
 {
     DescribeSystem();
     EndMonitor();
+    {
+        // The device may still complete work on the old signals: release it
+        // before them.
+        std::lock_guard lock(portLock_);
+        handle_.reset();
+    }
 
     eventWaitSignal_ = std::make_unique<Signal>();
     readSignal_ = std::make_unique<Signal>();
@@ -460,13 +466,14 @@ void CSerialPort::Close()
     if (!configured_)
         return;
     EndMonitor();
-    transmitEmptySignal_.reset();
-    eventWaitSignal_.reset();
-    writeRequestSignal_.reset();
     {
+        // The device goes first: it may still set the signals of its work.
         std::lock_guard lock(portLock_);
         handle_.reset(); // lowers RTS and DTR
     }
+    transmitEmptySignal_.reset();
+    eventWaitSignal_.reset();
+    writeRequestSignal_.reset();
     shutdownSignal_.reset();
     readSignal_.reset();
     writeSignal_.reset();

@@ -13,6 +13,26 @@ QEvent::Type MessageEvent::EventType()
     return type;
 }
 
+namespace {
+const CurrentMessage* current = nullptr;  // GUI thread only
+}
+
+const CurrentMessage* GetCurrentMessage()
+{
+    return current;
+}
+
+CurrentMessageScope::CurrentMessageScope(QWidget* window, const Message& message)
+    : record_{window, message}, saved_(current)
+{
+    current = &record_;
+}
+
+CurrentMessageScope::~CurrentMessageScope()
+{
+    current = saved_;
+}
+
 std::intptr_t SendWindowMessage(QWidget* window, const Message& message)
 {
     if (window == nullptr)

@@ -59,6 +59,27 @@ public:
     std::intptr_t result = 0;
 };
 
+// The toolkit's record of the message being handled by a window's hook chain
+// now: set for the time of the chain's call, restored afterwards (calls nest).
+struct CurrentMessage {
+    QWidget* window = nullptr;
+    Message message;
+};
+// Null outside a hook chain's call.
+const CurrentMessage* GetCurrentMessage();
+
+class CurrentMessageScope {
+public:
+    CurrentMessageScope(QWidget* window, const Message& message);
+    ~CurrentMessageScope();
+    CurrentMessageScope(const CurrentMessageScope&) = delete;
+    CurrentMessageScope& operator=(const CurrentMessageScope&) = delete;
+
+private:
+    CurrentMessage record_;
+    const CurrentMessage* saved_;
+};
+
 // Delivers `message` to `window` now: to the head of its hook chain when hooks
 // are attached, else to the window's own handling. Answers the result (0 for
 // a null window or a window that does not handle messages).

@@ -13,7 +13,7 @@ namespace {
 constexpr int PreambleBits = 15;
 constexpr int MaxBits = 252;
 // Preamble, 9 bits per byte, end bit and extra bit must fit the scratch area.
-constexpr int MaxTrackBytes = (MaxBits - PreambleBits - 2) / 9;
+static_assert(MaxTrackBytes == (MaxBits - PreambleBits - 2) / 9);
 
 // "0x%X " for every byte, concatenated.
 std::string HexList(const std::uint8_t* bytes, std::size_t count) {
@@ -76,6 +76,19 @@ int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, Extra
         log.Write(HexList(image.data(), image.size()));
     }
     return 0;
+}
+
+int EncodePacketWithRetry(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,
+                          ExtraBit* used) {
+    for (ExtraBit extraBit : {ExtraBit::Without, ExtraBit::With}) {
+        if (EncodePacket(log, trackBytes, count, extraBit, image) == 0) {
+            if (used != nullptr) {
+                *used = extraBit;
+            }
+            return 0;
+        }
+    }
+    return -1;
 }
 
 } // namespace railvox

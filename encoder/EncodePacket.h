@@ -20,4 +20,14 @@ enum class ExtraBit : bool { Without = false, With = true };
 int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, ExtraBit extraBit,
                  SerialImage& image);
 
+// The most bytes one packet may have: the bit string, with the extra bit,
+// must fit the encoder's scratch area of 252 bits. Longer packets answer -1.
+inline constexpr int MaxTrackBytes = 26;
+
+// The packet builders' calling pattern: plain first, then with the extra
+// bit. Answers 0, and in `used` (when given) the attempt that succeeded, or
+// -1 with the image empty when neither found a tiling.
+int EncodePacketWithRetry(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,
+                          ExtraBit* used = nullptr);
+
 } // namespace railvox

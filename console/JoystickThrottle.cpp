@@ -3,6 +3,7 @@
 #include "transmit/DecoderTable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 
 namespace railvox {
@@ -27,6 +28,13 @@ constexpr Transition kTransitions[] = {
 };
 
 } // namespace
+
+std::uint32_t JoystickThrottle::SystemTickCount()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(ms.count());
+}
 
 JoystickThrottle::JoystickThrottle(DecoderTable& table, TickCount tickCount) : tickCount_(std::move(tickCount))
 {

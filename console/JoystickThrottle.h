@@ -45,9 +45,11 @@ class JoystickThrottle {
 public:
     // The system tick count in milliseconds; wraps round after 2^32.
     using TickCount = std::function<std::uint32_t()>;
+    // Milliseconds of the monotonic clock (time since boot), wrapping.
+    static std::uint32_t SystemTickCount();
 
     // Makes `table` the table every throttle drives.
-    JoystickThrottle(DecoderTable& table, TickCount tickCount);
+    explicit JoystickThrottle(DecoderTable& table, TickCount tickCount = &SystemTickCount);
     virtual ~JoystickThrottle() = default;
     JoystickThrottle(const JoystickThrottle&) = delete;
     JoystickThrottle& operator=(const JoystickThrottle&) = delete;

@@ -183,6 +183,13 @@ TEST_F(JoystickThrottleTest, DecisionsComeAtMostOncePer200Ms)
 TEST_F(JoystickThrottleTest, TheFirstDecisionAfterCalibrationIsNotHeldBack)
 {
     EXPECT_EQ(throttle.OnYMove(kForward), "StateChange: addr: 3, new state: state_accellerate from state_stop");
+
+    JoystickThrottle onTheSystemClock(table);
+    onTheSystemClock.address = 4;
+    onTheSystemClock.Calibrate(YRange(0, 65535));
+    onTheSystemClock.present = true;
+    EXPECT_EQ(onTheSystemClock.OnYMove(kForward), "StateChange: addr: 4, new state: state_accellerate from state_stop");
+    EXPECT_EQ(onTheSystemClock.OnYMove(kBack), "") << "within 200 ms of the first";
 }
 
 TEST_F(JoystickThrottleTest, StopButtonStopsThenEmergencyStops)

@@ -18,6 +18,7 @@ ClientConnection::ClientConnection(QTcpSocket* socket, std::unique_ptr<ThrottleS
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.readBuffer);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket_->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, limits_.kernelSendBuffer);
     session_->SetOutputNotifier([this] { Flush(); });
     connect(socket_, &QTcpSocket::readyRead, this, &ClientConnection::ReadSome);
     connect(socket_, &QTcpSocket::disconnected, this, &ClientConnection::Finish);

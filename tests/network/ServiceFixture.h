@@ -50,6 +50,11 @@ protected:
         }
     }
 
+    std::vector<std::uint8_t> Bytes(int record) const {
+        const auto span = table.GetDecoder(record)->TrackBytes();
+        return {span.begin(), span.end()};
+    }
+
     ManualClock clock;
     std::unique_ptr<NetworkService> service;
 };

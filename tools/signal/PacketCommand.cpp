@@ -1,0 +1,269 @@
+// railvox-signal packet KIND ADDRESS [options]
+// Sets a fresh decoder record up through the decoder table's own operations,
+// as the console would, and prints the bytes of the packet built and the
+// serial image its slot holds.
+#include "diagnostics/DebugRows.h"
+#include "diagnostics/TraceLog.h"
+#include "diagnostics/UserNotice.h"
+#include "tools/signal/HexText.h"
+#include "tools/signal/SignalCommand.h"
+#include "tools/signal/TraceCapture.h"
+#include "transmit/DecoderTable.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace railvox::signal {
+
+namespace {
+
+constexpr int kTableSize = 10240;
+constexpr int kHighestSwitch = 64;
+
+enum class Kind { Speed, Functions1, Functions2, Accessory };
+
+struct KindInfo {
+    const char* name;
+    Kind kind;
+    std::vector<std::string> options; // the options this kind takes
+};
+
+const KindInfo kKinds[] = {
+    {"speed", Kind::Speed, {"--mode", "--step", "--direction", "--lights", "--emergency"}},
+    {"functions1", Kind::Functions1, {"--mode", "--lights", "--f1", "--f2", "--f3", "--f4"}},
+    {"functions2", Kind::Functions2, {"--f5", "--f6", "--f7", "--f8"}},
+    {"accessory", Kind::Accessory, {}},
+};
+
+// The switch packet's builder only shows a box for addresses above 64, and
+// those are refused before; should one get through, it is said plainly.
+class StderrNotice final : public UserNotice {
+public:
+    explicit StderrNotice(std::ostream& err) : err_(err) {}
+    void MessageBox(const std::string& text, const std::string&) override { err_ << text << '\n'; }
+
+private:
+    std::ostream& err_;
+};
+
+std::optional<int> ParseDecimal(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+int OnOff(const std::string& option, const std::string& value)
+{
+    if (value == "on")
+        return 1;
+    if (value == "off")
+        return 0;
+    throw UsageError(option + " must be on or off, not '" + value + "'");
+}
+
+struct Request {
+    const KindInfo* kind = nullptr;
+    int address = 0;
+    int mode = kMode28;
+    std::optional<int> step;
+    int direction = 1;
+    bool emergency = false;
+    std::optional<int> lights;
+    std::map<int, int> functions; // function number (2..9 = F1..F8) -> on
+    int setting = -1;             // accessory: 1 straight, 0 thrown
+};
+
+int TopStep(int mode)
+{
+    return mode == kMode14 ? 14 : mode == kMode128 ? 126 : 28;
+}
+
+Request Parse(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        throw UsageError("no KIND given (speed, functions1, functions2 or accessory)");
+    Request r;
+    for (const KindInfo& k : kKinds)
+        if (args[0] == k.name)
+            r.kind = &k;
+    if (!r.kind)
+        throw UsageError("KIND must be speed, functions1, functions2 or accessory, not '" + args[0] + "'");
+    if (args.size() < 2)
+        throw UsageError("no ADDRESS given");
+
+    const bool accessory = r.kind->kind == Kind::Accessory;
+    const int highest = accessory ? kHighestSwitch : kTableSize - 1;
+    const std::optional<int> address = ParseDecimal(args[1]);
+    if (!address || *address < 0 || *address > highest)
+        throw UsageError("ADDRESS must be a number from 0 to " + std::to_string(highest) + " for " + r.kind->name +
+                         ", not '" + args[1] + "'");
+    r.address = *address;
+
+    std::size_t i = 2;
+    if (accessory) {
+        if (i >= args.size())
+            throw UsageError("accessory needs straight or thrown after the ADDRESS");
+        if (args[i] == "straight")
+            r.setting = 1;
+        else if (args[i] == "thrown")
+            r.setting = 0;
+        else
+            throw UsageError("the accessory setting must be straight or thrown, not '" + args[i] + "'");
+        ++i;
+    }
+
+    std::optional<std::string> stepText;
+    for (; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> value;
+        if (const auto eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        bool known = false;
+        for (const std::string& o : r.kind->options)
+            known = known || o == option;
+        if (!known) {
+            if (option.rfind("-", 0) == 0)
+                throw UsageError("unknown option " + option + " for " + r.kind->name);
+            throw UsageError("unexpected argument '" + option + "'");
+        }
+        if (option == "--emergency") {
+            if (value)
+                throw UsageError("--emergency takes no value");
+            r.emergency = true;
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= args.size())
+                throw UsageError(option + " needs a value");
+            value = args[++i];
+        }
+        if (option == "--mode") {
+            if (*value == "14")
+                r.mode = kMode14;
+            else if (*value == "28")
+                r.mode = kMode28;
+            else if (*value == "128")
+                r.mode = kMode128;
+            else
+                throw UsageError("--mode must be 14, 28 or 128, not '" + *value + "'");
+        } else if (option == "--step") {
+            stepText = *value;
+        } else if (option == "--direction") {
+            if (*value == "forward")
+                r.direction = 1;
+            else if (*value == "backward")
+                r.direction = 0;
+            else
+                throw UsageError("--direction must be forward or backward, not '" + *value + "'");
+        } else if (option == "--lights") {
+            r.lights = OnOff(option, *value);
+        } else { // --f1 .. --f8
+            r.functions[option[3] - '0' + 1] = OnOff(option, *value);
+        }
+    }
+
+    // The step's range depends on the mode, which may come after it.
+    if (stepText) {
+        const std::optional<int> step = ParseDecimal(*stepText);
+        const int top = TopStep(r.mode);
+        if (!step || *step < 0 || *step > top)
+            throw UsageError("--step must be a number from 0 to " + std::to_string(top) + " in " +
+                             (r.mode == kMode14 ? "14" : r.mode == kMode128 ? "128" : "28") + "-step mode, not '" +
+                             *stepText + "'");
+        r.step = step;
+        if (r.emergency && *step != 0)
+            throw UsageError("--emergency stops the locomotive; it cannot be given with --step " + *stepText);
+    }
+    return r;
+}
+
+// Runs the table's operations so that the packet asked for is the one built
+// last, and answers its slot.
+void Build(DecoderTable& table, const Request& r, PacketRef& image, int& length)
+{
+    const int a = r.address;
+    switch (r.kind->kind) {
+    case Kind::Speed:
+        table.SetSpeedMode(a, r.mode);
+        table.SetDirection(a, r.direction);
+        if (r.lights)
+            table.SetFunction(a, 1, *r.lights);
+        if (r.emergency)
+            table.EmergencyStop(a);
+        else
+            table.SetSpeed(a, r.step.value_or(0));
+        table.GetSpeedPacket(a, image, length);
+        break;
+    case Kind::Functions1:
+        table.SetSpeedMode(a, r.mode);
+        if (r.lights)
+            table.SetFunction(a, 1, *r.lights);
+        for (int number = 3; number <= 5; ++number)
+            if (r.functions.count(number))
+                table.SetFunction(a, number, r.functions.at(number));
+        // F1 last: it always rebuilds group one, also where FL rebuilt the
+        // speed packet (14 steps).
+        table.SetFunction(a, 2, r.functions.count(2) ? r.functions.at(2) : 0);
+        table.GetFunctionGroup1Packet(a, image, length);
+        break;
+    case Kind::Functions2:
+        for (int number = 6; number <= 8; ++number)
+            if (r.functions.count(number))
+                table.SetFunction(a, number, r.functions.at(number));
+        table.SetFunction(a, 9, r.functions.count(9) ? r.functions.at(9) : 0);
+        table.GetFunctionGroup2Packet(a, image, length);
+        break;
+    case Kind::Accessory:
+        table.SetAccessory(a, r.setting);
+        table.GetAccessoryPacket(a, image, length);
+        break;
+    }
+}
+
+int RunPacket(CommandContext& context)
+{
+    const Request request = Parse(context.args);
+
+    NullDebugRows rows;
+    StderrNotice notice(context.err);
+    TraceCapture capture(false);
+    TraceLog log(capture.FileName(), "1.5");
+    DecoderTable table(rows, 3, kTableSize, log, notice);
+
+    PacketRef image;
+    int length = 0;
+    Build(table, request, image, length);
+    const Decoder& decoder = *table.GetDecoder(request.address);
+    const auto bytes = decoder.TrackBytes();
+    context.out << "bytes: " << HexBytes(bytes.data(), bytes.size()) << '\n';
+    if (length == 0) {
+        context.err << "railvox-signal packet: the packet could not be encoded, with or without the extra bit\n";
+        return ExitFailed;
+    }
+    context.out << "image: " << HexBytes(*image) << '\n';
+    return ExitOk;
+}
+
+} // namespace
+
+extern const SignalCommand PacketCommand{
+    "packet",
+    "KIND ADDRESS [options]\n"
+    "      speed ADDRESS [--mode 14|28|128] [--step N] [--direction forward|backward] [--lights on|off] [--emergency]\n"
+    "      functions1 ADDRESS [--mode 14|28|128] [--lights on|off] [--f1 .. --f4 on|off]\n"
+    "      functions2 ADDRESS [--f5 .. --f8 on|off]\n"
+    "      accessory ADDRESS straight|thrown   (ADDRESS 0 to 64)",
+    "build one packet as the console does and print its bytes and its serial image",
+    RunPacket};
+
+} // namespace railvox::signal

@@ -11,7 +11,7 @@
 namespace railvox {
 
 // number * numerator / denominator with a 64-bit product, rounded half away
-// from zero; -1 when denominator is 0.
+// from zero; -1 when denominator is 0 or the result does not fit an int.
 constexpr int MulDiv(int number, int numerator, int denominator)
 {
     if (denominator == 0)
@@ -20,6 +20,8 @@ constexpr int MulDiv(int number, int numerator, int denominator)
     const long long d = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
     const long long p = denominator < 0 ? -product : product;
     const long long q = p >= 0 ? (p + d / 2) / d : -((-p + d / 2) / d);
+    if (q > 2147483647LL || q < -2147483648LL)
+        return -1;
     return static_cast<int>(q);
 }
 

@@ -1,0 +1,80 @@
+// The dialog's own window menu: default commands, appended commands in
+// order, and choosing one reaching OnSysCommand.
+#include "platform/ui/SystemMenu.h"
+#include "tests/platform/ui/DialogFixture.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace railvox {
+namespace {
+
+std::vector<QString> Texts(QMenu* menu)
+{
+    std::vector<QString> texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+TEST(SystemMenu, AppendedCommandsFollowTheDefaultsInOrder)
+{
+    test::GuiTestApp();
+    test::SampleDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    SystemMenu* menu = dialog.GetSystemMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->AppendSeparator();
+    menu->AppendMenu(17, "Port Settings");
+    menu->AppendMenu(16, "About Railvox...");
+    const std::vector<QString> expected{"&Close", "-", "Port Settings", "About Railvox..."};
+    EXPECT_EQ(Texts(menu->Menu()), expected);
+    ASSERT_EQ(menu->Items().size(), 4u);
+    EXPECT_EQ(menu->Items()[0].id, SC_CLOSE);
+    EXPECT_EQ(menu->Items()[2].id, 17u);
+    EXPECT_EQ(menu->Items()[3].id, 16u);
+    // The menu bar carries the same menu.
+    QMenuBar* bar = dialog.findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->menu(), menu->Menu());
+}
+
+TEST(SystemMenu, ChoosingACommandSendsItsId)
+{
+    test::GuiTestApp();
+    test::SampleDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.GetSystemMenu()->AppendMenu(17, "Port Settings");
+    dialog.GetSystemMenu()->Menu()->actions().back()->trigger();
+    EXPECT_EQ(dialog.sysCommands, std::vector<unsigned>{17});
+}
+
+TEST(SystemMenu, MinimiseAndMaximiseBoxesAddTheirCommandsFirst)
+{
+    test::GuiTestApp();
+    SystemMenu menu(true, true, [](unsigned) {});
+    ASSERT_EQ(menu.Items().size(), 4u);
+    EXPECT_EQ(menu.Items()[0].id, SC_MINIMIZE);
+    EXPECT_EQ(menu.Items()[1].id, SC_MAXIMIZE);
+    EXPECT_EQ(menu.Items()[2].id, SC_RESTORE);
+    EXPECT_EQ(menu.Items()[3].id, SC_CLOSE);
+}
+
+TEST(SystemMenu, RightClickOnTheBackgroundOpensIt)
+{
+    test::GuiTestApp();
+    test::SampleDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), dialog.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&dialog, &event);
+    EXPECT_TRUE(dialog.GetSystemMenu()->Menu()->isVisible());
+    dialog.GetSystemMenu()->Menu()->hide();
+}
+
+} // namespace
+} // namespace railvox

@@ -187,6 +187,17 @@ Request Parse(const std::vector<std::string>& args)
     return r;
 }
 
+// Sets the four functions of a group from `first` on (2: F1..F4, 6: F5..F8).
+// The group's first function goes last and always: it rebuilds the group's
+// packet, also where FL rebuilt the speed packet instead (14 steps).
+void SetGroup(DecoderTable& table, const Request& r, int first)
+{
+    for (int number = first + 1; number < first + 4; ++number)
+        if (r.functions.count(number))
+            table.SetFunction(r.address, number, r.functions.at(number));
+    table.SetFunction(r.address, first, r.functions.count(first) ? r.functions.at(first) : 0);
+}
+
 // Runs the table's operations so that the packet asked for is the one built
 // last, and answers its slot.
 void Build(DecoderTable& table, const Request& r, PacketRef& image, int& length)
@@ -208,19 +219,11 @@ void Build(DecoderTable& table, const Request& r, PacketRef& image, int& length)
         table.SetSpeedMode(a, r.mode);
         if (r.lights)
             table.SetFunction(a, 1, *r.lights);
-        for (int number = 3; number <= 5; ++number)
-            if (r.functions.count(number))
-                table.SetFunction(a, number, r.functions.at(number));
-        // F1 last: it always rebuilds group one, also where FL rebuilt the
-        // speed packet (14 steps).
-        table.SetFunction(a, 2, r.functions.count(2) ? r.functions.at(2) : 0);
+        SetGroup(table, r, 2);
         table.GetFunctionGroup1Packet(a, image, length);
         break;
     case Kind::Functions2:
-        for (int number = 6; number <= 8; ++number)
-            if (r.functions.count(number))
-                table.SetFunction(a, number, r.functions.at(number));
-        table.SetFunction(a, 9, r.functions.count(9) ? r.functions.at(9) : 0);
+        SetGroup(table, r, 6);
         table.GetFunctionGroup2Packet(a, image, length);
         break;
     case Kind::Accessory:

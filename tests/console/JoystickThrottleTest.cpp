@@ -150,6 +150,24 @@ TEST_F(JoystickThrottleTest, DecisionsWithoutAMatchingRowBuildTheUnknownLine)
     EXPECT_EQ(throttle.state, state_accellerate);
 }
 
+TEST_F(JoystickThrottleTest, StickZonesSplitTheYRangeInThirds)
+{
+    struct Row {
+        std::uint32_t y;
+        StickZone zone;
+    };
+    // 0..65535: a third is 21845.
+    const Row rows[] = {
+        {0, StickZone::forward},     {21844, StickZone::forward}, {21845, StickZone::centre},
+        {43690, StickZone::centre},  {43691, StickZone::back},    {65535, StickZone::back},
+    };
+    for (const Row& row : rows) {
+        const std::string line = Move(row.y);
+        EXPECT_EQ(throttle.zone, row.zone) << "y " << row.y;
+        EXPECT_EQ(line.empty(), row.zone == StickZone::centre) << "y " << row.y;
+    }
+}
+
 TEST_F(JoystickThrottleTest, DecisionsComeAtMostOncePer200Ms)
 {
     struct Row {

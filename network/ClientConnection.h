@@ -38,7 +38,7 @@ public:
     void Tick(std::chrono::steady_clock::time_point now);
     bool Ending() const { return ending_; }
 
-signals:
+Q_SIGNALS:
     // Emitted once, queued: the server forgets and deletes the connection.
     void ended(railvox::ClientConnection* connection);
 

@@ -64,7 +64,7 @@ public:
     // For tests with a controlled clock: the servers' timer work now.
     void Tick();
 
-signals:
+Q_SIGNALS:
     void clientCountChanged(int count);
 
 private:

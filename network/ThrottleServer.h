@@ -38,7 +38,7 @@ public:
     // The timer work, also callable directly (tests with a controlled clock).
     void Tick();
 
-signals:
+Q_SIGNALS:
     void clientCountChanged(int count);
 
 private:

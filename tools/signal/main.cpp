@@ -15,6 +15,8 @@ namespace railvox::signal {
 
 extern const SignalCommand EncodeCommand;
 extern const SignalCommand DecodeCommand;
+extern const SignalCommand PacketCommand;
+extern const SignalCommand ServeCommand;
 
 namespace {
 
@@ -22,6 +24,8 @@ namespace {
 const SignalCommand* const Commands[] = {
     &EncodeCommand,
     &DecodeCommand,
+    &PacketCommand,
+    &ServeCommand,
 };
 
 void PrintUsage(std::ostream& out) {

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +38,21 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// "HH:MM:SS,hh - " at the start of a trace line.
+bool HasTimestamp(const std::string& line) {
+    const std::string shape = "dd:dd:dd,dd - ";
+    if (line.size() < shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(SignalEncode, PrintsTheImageOfEitherAttempt) {
     struct Row {
         std::vector<std::string> args;
@@ -66,12 +80,10 @@ TEST(SignalEncode, TracePrintsTheEncodingsLinesFirst) {
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 6u) << run.out;
-    const std::regex stamp(R"(\d\d:\d\d:\d\d,\d\d - (.*))");
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < 5; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, stamp)) << lines[i];
-        texts.push_back(m[1]);
+        ASSERT_TRUE(HasTimestamp(lines[i])) << lines[i];
+        texts.push_back(lines[i].substr(14));
     }
     EXPECT_EQ(texts[0], "0x60 0x97 0xF7 ");
     EXPECT_EQ(texts[1].size(), 43u);

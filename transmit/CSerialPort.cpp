@@ -98,7 +98,9 @@ int CSerialPort::Configure(int bufferSize, int port, int baud, char parity, int 
         if (error == 0)
             error = ENODEV;
         ReportFailure("Open comm device", error);
-        MarkFailed(std::string("Open ") + deviceName + " (" + path + ")", error);
+        std::lock_guard guard(failureLock_);
+        failureReason_ = std::string("Open ") + deviceName + " (" + path + "): " + SystemErrorText(error);
+        failed_.store(true, std::memory_order_release);
         return 0;
     }
 
@@ -394,10 +396,8 @@ void CSerialPort::NoteStatusError(int error)
 {
     // Only a device that went away is worth a report here; the word itself
     // carries every other status error.
-    if (error != 0 && IsDeviceLost(error) && !HasFailed()) {
+    if (error != 0 && IsDeviceLost(error))
         ReportFailure("ClearCommError()", error);
-        MarkFailed("ClearCommError()", error);
-    }
 }
 
 std::uint32_t CSerialPort::WriteToPort(const std::uint8_t* bytes, int length)
@@ -509,23 +509,27 @@ void CSerialPort::Purge()
 
 void CSerialPort::ReportFailure(const std::string& operation, int error)
 {
-    if (HasFailed())
+    if (IsDeviceLost(error)) {
+        // Only the first to find the device gone reports it.
+        if (!MarkFailed(operation, error))
+            return;
+    } else if (HasFailed()) {
         return; // the failure has been reported; stay quiet from now on
+    }
     char text[512];
     std::snprintf(text, sizeof text, "WARNING:  %s Failed with the following error: %s\tPort: %d", operation.c_str(),
                   SystemErrorText(error).c_str(), portNumber_);
     WriteTrace(text);
-    if (IsDeviceLost(error))
-        MarkFailed(operation, error);
 }
 
-void CSerialPort::MarkFailed(const std::string& operation, int error)
+bool CSerialPort::MarkFailed(const std::string& operation, int error)
 {
     std::lock_guard guard(failureLock_);
     if (failed_.load())
-        return;
+        return false;
     failureReason_ = operation + ": " + SystemErrorText(error);
     failed_.store(true, std::memory_order_release);
+    return true;
 }
 
 std::string CSerialPort::FailureReason() const

@@ -80,7 +80,8 @@ private:
     std::uint32_t TakeLineErrors(int* statusError = nullptr);
     void ActOnEvents(std::uint32_t events, std::uint32_t lastErrorWord);
     void ReportFailure(const std::string& operation, int error);
-    void MarkFailed(const std::string& operation, int error);
+    // Answers whether this call was the one that marked the port failed.
+    bool MarkFailed(const std::string& operation, int error);
     void NoteStatusError(int error);
     void DescribeSystem();
     void Purge();

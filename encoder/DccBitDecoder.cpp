@@ -18,8 +18,8 @@ double MaxHalf(int value) {
 } // namespace
 
 std::optional<DccBit> DccBitDecoder::FeedLevel(bool high, double micros) {
-    if (micros <= 0) {
-        return std::nullopt;
+    if (!(micros > 0)) {
+        return std::nullopt; // nothing happened on the line (also rejects NaN)
     }
     std::optional<DccBit> bit;
     if (haveRun_ && runHigh_ == high) {

@@ -1,5 +1,7 @@
 #include "transmit/PortPaths.h"
 
+#include "platform/settings/SettingsStore.h"
+
 namespace railvox {
 
 std::string DefaultPortPath(int portNumber)
@@ -10,6 +12,15 @@ std::string DefaultPortPath(int portNumber)
 std::string PortPathKey(int portNumber)
 {
     return "port" + std::to_string(portNumber);
+}
+
+PortPathResolver SettingsPortPaths(SettingsStore& store)
+{
+    return [&store](int portNumber) {
+        const std::string fallback = DefaultPortPath(portNumber);
+        std::string path = store.GetProfileString("Interface", PortPathKey(portNumber), fallback);
+        return path.empty() ? fallback : path;
+    };
 }
 
 } // namespace railvox

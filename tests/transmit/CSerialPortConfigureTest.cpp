@@ -2,6 +2,7 @@
 // on the fake layer; no line monitor runs here.
 #include "SerialPortFixture.h"
 
+#include "platform/settings/SettingsStore.h"
 #include "transmit/PortPaths.h"
 #include "transmit/SystemDescription.h"
 
@@ -53,6 +54,19 @@ TEST_F(SerialPortTest, PortNumbersResolveThroughTheResolverAndDefaultToTtyS)
     EXPECT_EQ(DefaultPortPath(1), "/dev/ttyS0");
     EXPECT_EQ(DefaultPortPath(4), "/dev/ttyS3");
     EXPECT_EQ(PortPathKey(2), "port2");
+}
+
+TEST(PortPathsTest, TheSettingsNameTheDevicePathOfEachPort)
+{
+    SettingsStore store("port-paths.ini");
+    ASSERT_TRUE(store.WriteProfileString("Interface", "port2", "/dev/ttyUSB0"));
+    ASSERT_TRUE(store.WriteProfileString("Interface", "port3", ""));
+    ASSERT_TRUE(store.WriteProfileString("Interface", "port4", "virtual"));
+    const PortPathResolver resolve = SettingsPortPaths(store);
+    EXPECT_EQ(resolve(1), "/dev/ttyS0"); // not stored
+    EXPECT_EQ(resolve(2), "/dev/ttyUSB0");
+    EXPECT_EQ(resolve(3), "/dev/ttyS2"); // stored empty
+    EXPECT_EQ(resolve(4), "virtual");
 }
 
 TEST_F(SerialPortTest, AFailedOpenAnswers0WritesNoTraceAndKeepsTheReason)

@@ -114,7 +114,11 @@ struct MdnsAdvertiser::Avahi {
         int error = 0;
         state->store(MdnsState::NoDaemon);
         client = avahi_client_new(avahi_threaded_poll_get(poll), AVAHI_CLIENT_NO_FAIL, &Avahi::OnClient, this, &error);
-        if (!client) Fail("mDNS client", error);
+        if (!client) {
+            Fail("mDNS client", error);
+            // No daemon and no system bus to wait on: nothing to announce with.
+            if (error == AVAHI_ERR_NO_DAEMON) state->store(MdnsState::NoDaemon);
+        }
     }
 };
 

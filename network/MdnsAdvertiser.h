@@ -2,8 +2,8 @@
 // Announces services on the local network by multicast DNS through the Avahi
 // daemon, so phone throttles find Railvox without typing an address. Where no
 // daemon runs nothing is announced and nothing else changes; if the daemon
-// starts later, the services are announced then. Name clashes get Avahi's
-// alternative names.
+// starts later while the system bus runs, the services are announced then.
+// Name clashes get Avahi's alternative names.
 //
 // Avahi runs its own thread here; every call into it holds that thread's lock.
 #include <atomic>
@@ -22,7 +22,7 @@ struct MdnsService {
 
 enum class MdnsState {
     Off,          // nothing to announce
-    NoDaemon,     // waiting for an Avahi daemon
+    NoDaemon,     // no Avahi daemon (FailureText may say more)
     Announcing,   // registered with the daemon, not yet confirmed
     Announced,    // established on the network
     Failed,       // the daemon refused (the reason is in FailureText)

@@ -156,12 +156,7 @@ int Decoder::BuildAccessoryPacket(int setting)
         return 0;
     }
     trackByteCount = SwitchPacket(address, accessorySetting, trackBytes.data());
-    debugWindow->ShowRow(0, address, "");
-    static const char* const labels[] = {"SW Address", "Data", "XOR byte"};
-    for (int i = 0; i < trackByteCount; ++i)
-        debugWindow->ShowRow(i + 1, trackBytes[static_cast<std::size_t>(i)], labels[i]);
-    debugWindow->ClearRows(trackByteCount + 1);
-    return Encode(accessorySlot);
+    return FinishAccessoryPacket(address);
 }
 
 int Decoder::BuildBasicAccessoryPacket(int decoderAddress, int pair, int output)
@@ -170,7 +165,14 @@ int Decoder::BuildBasicAccessoryPacket(int decoderAddress, int pair, int output)
     if (count == 0)
         return 0;
     trackByteCount = count;
-    debugWindow->ShowRow(0, decoderAddress, "");
+    return FinishAccessoryPacket(decoderAddress);
+}
+
+// Shows the accessory packet in `trackBytes`, with `shownAddress` in row 0,
+// and encodes it into the accessory slot.
+int Decoder::FinishAccessoryPacket(int shownAddress)
+{
+    debugWindow->ShowRow(0, shownAddress, "");
     static const char* const labels[] = {"SW Address", "Data", "XOR byte"};
     for (int i = 0; i < trackByteCount; ++i)
         debugWindow->ShowRow(i + 1, trackBytes[static_cast<std::size_t>(i)], labels[i]);

@@ -86,6 +86,7 @@ private:
     int TopStep() const;
     int BuildSpeedPacket();
     int TakeSpeedCode(int top);
+    int FinishAccessoryPacket(int shownAddress);
     int FinishSpeedPacket(std::initializer_list<std::uint8_t> instruction, std::initializer_list<const char*> labels);
     int Encode(PacketSlot& slot);
     void ShowRows(std::initializer_list<const char*> instructionLabels) const;

@@ -316,4 +316,12 @@ void DeviceContext::DrawState(const QString& text, int x, int y, int w, int h, D
     state_.clip = outerClip;
 }
 
+void DeviceContext::BitBlt(int x, int y, const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int py = 0; py < rgb.height(); ++py)
+        for (int px = 0; px < rgb.width(); ++px)
+            Plot(x + px, y + py, QColor::fromRgb(rgb.pixel(px, py)));
+}
+
 }  // namespace railvox

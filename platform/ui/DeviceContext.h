@@ -75,6 +75,7 @@ enum class DrawStateStyle { Normal, Disabled };
 //   current font. DrawState with Disabled draws the text embossed: once in
 //   the highlight colour one pixel right and down, then in the shadow colour
 //   at (x, y); it treats '&' as the mnemonic prefix.
+// - BitBlt copies a picture's pixels unchanged (alpha is dropped).
 // - The clip region, when one is selected, limits every operation.
 // - Defaults: black pen, white brush, black text on a white opaque
 //   background, no clip region, current position (0, 0).
@@ -137,6 +138,9 @@ public:
     BkMode GetBkMode() const { return state_.bkMode; }
     void TextOut(int x, int y, const QString& text);
     void DrawState(const QString& text, int x, int y, int w, int h, DrawStateStyle style);
+
+    // Copies `picture` pixel for pixel with its top-left at (x, y).
+    void BitBlt(int x, int y, const QImage& picture);
 
     QImage& Image() { return image_; }
     const QImage& Image() const { return image_; }

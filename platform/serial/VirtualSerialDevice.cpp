@@ -83,7 +83,8 @@ void VirtualSerialDevice::AcceptPendingWrite(std::int64_t nowNs)
 {
     if (!writePending_)
         return;
-    const int room = outputBufferSize_ - uart_.OutputQueue(nowNs);
+    // The buffer holds what is not yet in the FIFO.
+    const int room = outputBufferSize_ + VirtualUart::kFifoSize - uart_.Pending(nowNs);
     const std::size_t n = std::min(pendingBytes_.size(), static_cast<std::size_t>(std::max(room, 0)));
     if (n > 0) {
         uart_.Write(nowNs, std::span<const std::uint8_t>(pendingBytes_.data(), n));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -152,6 +153,45 @@ TEST_F(MultifunctionPackets, GroupOneShowsOnlyWhenAsked)
     EXPECT_EQ(Hex(d.TrackBytes()), "05 82 87");
     d.RebuildPacket(PacketKind::Functions5to8); // group two always shows
     EXPECT_EQ(window.rows[2], "Accessory 2 10110000");
+}
+
+// Each rebuild traces through the record's own log: bytes, bits, image, and
+// with a failed first attempt the bytes and bits of both attempts.
+TEST_F(MultifunctionPackets, RebuildsTraceThroughTheRecordsLog)
+{
+    const std::string path = "record-trace.rtf";
+    {
+        TraceLog traced(path, "1.5", [] { return LocalTime{1, 2, 3, 40}; });
+        traced.Enable(true);
+        Decoder d(window, 96, traced, notice);
+        d.SetSpeed(0);
+        for (int f = 1; f <= 4; ++f)
+            d.SetFunction(f, 1); // the last build, 60 97 F7, needs the extra bit
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(in, line);)
+        texts.push_back(line.substr(std::string("01:02:03,04 - ").size()));
+    ASSERT_EQ(texts.size(), 1u + 3 * 4 + 5);
+    EXPECT_EQ(texts[1], "0x60 0x60 0x0 ");
+    const std::vector<std::string> last(texts.end() - 5, texts.end());
+    EXPECT_EQ(last[0], "0x60 0x97 0xF7 ");
+    EXPECT_EQ(last[1].size(), 43u);
+    EXPECT_EQ(last[2], "0x60 0x97 0xF7 ");
+    EXPECT_EQ(last[3].size(), 44u);
+    EXPECT_EQ(last[4], "0x55 0x55 0x55 0x66 0x99 0xC6 0x66 0x66 0x56 0x56 0x59 0xC5 ");
+}
+
+// The debug window is one per process: the latest record constructed sets
+// it for every record.
+TEST_F(MultifunctionPackets, AllRecordsShowInTheLatestWindowGiven)
+{
+    Decoder first = Make(3);
+    testing::RecordingDebugRows other;
+    Decoder second(other, 4, log, notice);
+    first.SetSpeed(0);
+    EXPECT_EQ(other.rows[0], "3");
+    EXPECT_EQ(window.calls, 0);
 }
 
 TEST(MultifunctionLayouts, Speed28CodesFollowTheIntermediateStepOrder)

@@ -297,6 +297,10 @@ void Decoder::ShowRows(std::initializer_list<const char*> instructionLabels) con
     debugWindow->ClearRows(row);
 }
 
+// The builders' calling pattern: plain, then with the extra bit; neither
+// tiling leaves the slot empty. The image is encoded aside and swapped in
+// whole, so the transmit side sees the old packet until the new one is ready
+// rather than an empty slot in between.
 int Decoder::Encode(PacketSlot& slot)
 {
     SerialImage image;

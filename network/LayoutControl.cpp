@@ -9,7 +9,10 @@
 namespace railvox {
 
 LayoutControl::LayoutControl(DecoderTable& table, PowerControl& power)
-    : table_(table), power_(power), lastThrottle_(static_cast<std::size_t>(kLastLoco) + 1, -1) {}
+    : table_(table),
+      power_(power),
+      lastThrottle_(static_cast<std::size_t>(kLastLoco) + 1, -1),
+      speedWaits_(static_cast<std::size_t>(kLastLoco) + 1, false) {}
 
 DecoderState LayoutControl::State(int address) const {
     DecoderState state;
@@ -36,7 +39,7 @@ bool LayoutControl::SetThrottle(const LayoutListener* origin, int address, int v
     lastThrottle_[static_cast<std::size_t>(address)] = static_cast<short>(value);
     if (step != before.state.speed) {
         table_.SetSpeed(address, step);
-        table_.QueuePacket(address, PacketKind::Speed);
+        QueueSpeed(address);
     }
     if (step != before.state.speed || value != before.throttle) TellLoco(origin, address);
     return true;
@@ -72,6 +75,7 @@ bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address) {
     // QueuePacket would rebuild the speed packet at step 0 and so replace the
     // emergency-stop packet by an ordinary stop before it is ever sent; the
     // built packet is queued as it stands instead.
+    ForgetWaitingSpeed(address); // its later QueuePacket would do just that
     table_.EmergencyStop(address);
     table_.speedQueue.Push(address);
     TellLoco(origin, address);
@@ -86,6 +90,34 @@ bool LayoutControl::SetSpeedMode(const LayoutListener* origin, int address, int 
         TellLoco(origin, address);
     }
     return true;
+}
+
+void LayoutControl::QueueSpeed(int address) {
+    std::vector<bool>::reference waits = speedWaits_[static_cast<std::size_t>(address)];
+    if (waits) return; // already waiting: it will be queued with its newest packet
+    if (table_.speedQueue.Count() < kSpeedQueueRoom) {
+        table_.QueuePacket(address, PacketKind::Speed);
+        return;
+    }
+    waits = true;
+    waitingSpeeds_.push_back(address);
+    if (waitingSpeeds_.size() == 1 && waitingNotifier_) waitingNotifier_();
+}
+
+void LayoutControl::ForgetWaitingSpeed(int address) {
+    std::vector<bool>::reference waits = speedWaits_[static_cast<std::size_t>(address)];
+    if (!waits) return;
+    waits = false;
+    waitingSpeeds_.erase(std::find(waitingSpeeds_.begin(), waitingSpeeds_.end(), address));
+}
+
+void LayoutControl::PumpSpeeds() {
+    while (!waitingSpeeds_.empty() && table_.speedQueue.Count() < kSpeedQueueRoom) {
+        const int address = waitingSpeeds_.front();
+        waitingSpeeds_.pop_front();
+        speedWaits_[static_cast<std::size_t>(address)] = false;
+        table_.QueuePacket(address, PacketKind::Speed); // rebuilds from the newest state
+    }
 }
 
 void LayoutControl::EmergencyStopAll(const LayoutListener* origin) {

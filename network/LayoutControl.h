@@ -9,11 +9,21 @@
 // steps; the last value a client set is remembered so that reports give the
 // client's own value back while the step still matches it.
 //
+// Speed changes are what throttles send most (a slider dragged sends a
+// stream of them) and each queued change costs three packets of line time.
+// So a speed change is queued at once only while the speed queue is short;
+// otherwise the new packet waits in its slot (the refresh cycle carries it
+// meanwhile) and only the address is remembered, once, until PumpSpeeds
+// finds room. Many throttles then cost each other no more than one change
+// per address, instead of a backlog that grows without end.
+//
 // Listeners (the sessions of both servers, and the service for the panel)
 // hear of every change with its origin: the listener that made it, or null
 // for a change made outside the network (the panel).
 #include "decoders/DecoderState.h"
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 namespace railvox {
@@ -40,6 +50,8 @@ public:
     static constexpr int kLastLoco = 10239;
     static constexpr int kFirstSwitch = 1;
     static constexpr int kLastSwitch = 64;
+    // Entries on the speed queue (three per change) from which speed changes wait.
+    static constexpr int kSpeedQueueRoom = 6;
 
     LayoutControl(DecoderTable& table, PowerControl& power);
     LayoutControl(const LayoutControl&) = delete;
@@ -71,6 +83,12 @@ public:
     bool SwitchPower(const LayoutListener* origin, bool on);
     bool PowerIsOn() const;
 
+    // Queues waiting speed changes while there is room; the owner calls it
+    // soon after being told through the notifier, and again while HasWaitingSpeeds().
+    void PumpSpeeds();
+    bool HasWaitingSpeeds() const { return !waitingSpeeds_.empty(); }
+    void SetWaitingNotifier(std::function<void()> notifier) { waitingNotifier_ = std::move(notifier); }
+
     void Subscribe(LayoutListener* listener);
     void Unsubscribe(LayoutListener* listener);
     // Changes made outside the network (the panel) reach the clients through these.
@@ -83,11 +101,16 @@ private:
     void TellSwitch(const LayoutListener* origin, int number);
     void TellPower(const LayoutListener* origin);
     DecoderState State(int address) const;
+    void QueueSpeed(int address);
+    void ForgetWaitingSpeed(int address);
 
     DecoderTable& table_;
     PowerControl& power_;
     std::vector<short> lastThrottle_; // per address, -1: none set by a client
     std::vector<LayoutListener*> listeners_;
+    std::deque<int> waitingSpeeds_;
+    std::vector<bool> speedWaits_; // per address: in waitingSpeeds_
+    std::function<void()> waitingNotifier_;
 };
 
 } // namespace railvox

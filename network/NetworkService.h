@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<ThrottleServer> withrottle_;
     std::unique_ptr<ThrottleServer> dccex_;
     MdnsAdvertiser mdns_;
+    QTimer speedPump_; // runs while speed changes wait for room on the queue
     std::function<void(int)> onLocoChanged_;
 };
 

@@ -11,11 +11,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<std::uint8_t> Bytes(const LayoutFixture& f, int record) {
-    const auto span = f.table.GetDecoder(record)->TrackBytes();
-    return {span.begin(), span.end()};
-}
-
 class DccExTranscript : public ServiceFixture {};
 
 TEST_F(DccExTranscript, JmriSession) {
@@ -38,7 +33,7 @@ TEST_F(DccExTranscript, JmriSession) {
              EXPECT_EQ(f.State(3).direction, 1);
          }},
         {"<t 1 3 -1 1>", {"<T 1 -1 1>"},
-         [](LayoutFixture& f) { EXPECT_THAT(Bytes(f, 3), ElementsAre(0x03, 0x61, 0x62)); }}, // emergency stop
+         [](LayoutFixture& f) { EXPECT_THAT(LastBuiltBytes(f, 3), ElementsAre(0x03, 0x61, 0x62)); }}, // emergency stop
         {"<f 3 144>", {}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[0], 1); }},
         {"<f 3 129>", {},
          [](LayoutFixture& f) {
@@ -57,7 +52,7 @@ TEST_F(DccExTranscript, JmriSession) {
          }},
         {"<t 3>", {"<l 3 0 61 38>"}},
         {"<a 5 2 1>", {},
-         [accessoryRecord](LayoutFixture& f) { EXPECT_THAT(Bytes(f, accessoryRecord), ElementsAre(0x85, 0xFD, 0x78)); }},
+         [accessoryRecord](LayoutFixture& f) { EXPECT_THAT(LastBuiltBytes(f, accessoryRecord), ElementsAre(0x85, 0xFD, 0x78)); }},
         {"<a 22 0>", {}}, // linear address 22: decoder 6, pair 1, output 0
         {"<T 7 1>", {"<H 7 1>"}, [](LayoutFixture& f) { EXPECT_EQ(f.table.GetAccessoryState(7), 0); }},
         {"<T 7 0>", {"<H 7 0>"}, [](LayoutFixture& f) { EXPECT_EQ(f.table.GetAccessoryState(7), 1); }},
@@ -89,15 +84,15 @@ TEST_F(DccExTranscript, JmriSession) {
 
     // <t> 40, direction unchanged; -1 (emergency stop); 60 with direction 0;
     // then <!> for the five decoders in use.
-    EXPECT_THAT(Drain(table.speedQueue),
+    EXPECT_THAT(queued.speed,
                 ElementsAre(3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5));
     // FL on; FL off and F1 on; F2 on; the direction change.
-    EXPECT_EQ(Drain(table.functionGroup1Queue), std::vector<int>(15, 3));
-    EXPECT_EQ(Drain(table.functionGroup2Queue), std::vector<int>(3, 3)); // F5
+    EXPECT_EQ(queued.group1, std::vector<int>(15, 3));
+    EXPECT_EQ(queued.group2, std::vector<int>(3, 3)); // F5
     std::vector<int> accessory(9, accessoryRecord);
     accessory.insert(accessory.end(), 9, DecoderTable::BasicAccessoryRecord(6, 1));
     accessory.insert(accessory.end(), 18, 7);
-    EXPECT_EQ(Drain(table.accessoryQueue), accessory);
+    EXPECT_EQ(queued.accessory, accessory);
 }
 
 } // namespace

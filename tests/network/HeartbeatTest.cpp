@@ -40,7 +40,7 @@ TEST_F(Heartbeat, SilentClientIsStoppedAfterOneIntervalAndDroppedAfterThree) {
     EXPECT_THAT(phone.Lines(2), ElementsAre("MTAS3<;>V0", "HMHeartbeat lost: locomotives stopped"));
     EXPECT_EQ(State(3).speed, 0);
     EXPECT_THAT(Drain(table.speedQueue), ElementsAre(3, 3, 3));
-    EXPECT_THAT(Bytes(3), ElementsAre(0x03, 0x61, 0x62)); // the emergency-stop packet stays in the slot
+    EXPECT_THAT(LastBuiltBytes(*this, 3), ElementsAre(0x03, 0x61, 0x62)); // the emergency-stop packet stays in the slot
 
     clock.now += 10s; // the stop is made once only
     service->Tick();

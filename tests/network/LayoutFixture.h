@@ -84,4 +84,10 @@ struct LayoutFixture {
     LayoutControl layout;
 };
 
+// The bytes of the packet the record built last.
+inline std::vector<std::uint8_t> LastBuiltBytes(const LayoutFixture& f, int record) {
+    const auto span = f.table.GetDecoder(record)->TrackBytes();
+    return {span.begin(), span.end()};
+}
+
 } // namespace railvox::test

@@ -38,7 +38,9 @@ protected:
     }
 
     // Sends each exchange, expects exactly its answer, then sends `probe` and
-    // expects only `probeAnswer`, so that no stray line goes unnoticed.
+    // expects only `probeAnswer`, so that no stray line goes unnoticed. After
+    // each exchange the queues are emptied into `queued`, as the transmit
+    // loop would take them.
     void Run(LoopbackClient& client, const std::vector<Exchange>& exchanges, const std::string& probe,
              const std::string& probeAnswer) {
         for (const Exchange& e : exchanges) {
@@ -47,14 +49,17 @@ protected:
             client.Send(probe);
             EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << e.send;
             if (e.check) e.check(*this);
+            for (auto [queue, log] : {std::pair{&table.speedQueue, &queued.speed}, {&table.functionGroup1Queue, &queued.group1},
+                                      {&table.functionGroup2Queue, &queued.group2}, {&table.accessoryQueue, &queued.accessory}}) {
+                const auto entries = Drain(*queue);
+                log->insert(log->end(), entries.begin(), entries.end());
+            }
         }
     }
 
-    std::vector<std::uint8_t> Bytes(int record) const {
-        const auto span = table.GetDecoder(record)->TrackBytes();
-        return {span.begin(), span.end()};
-    }
-
+    struct Queued {
+        std::vector<int> speed, group1, group2, accessory;
+    } queued;
     ManualClock clock;
     std::unique_ptr<NetworkService> service;
 };

@@ -17,7 +17,7 @@ void TrackPackets::Add(std::int64_t lineTimeNs, std::uint8_t value, int baud) {
     for (auto& event : decoder_->TakeEvents())
         if (auto* packet = std::get_if<DecodedPacket>(&event))
             packets_.push_back({packet->bytes, originNs_ + static_cast<std::int64_t>(packet->startMicros * 1000.0),
-                                packet->verdict});
+                                originNs_ + static_cast<std::int64_t>(packet->endMicros * 1000.0), packet->verdict});
 }
 
 std::vector<TrackPacket> TrackPackets::Take() {

@@ -19,11 +19,6 @@ std::vector<std::string> AcquireAnswer(const std::string& key, int throttle, int
     return lines;
 }
 
-std::vector<std::uint8_t> Bytes(const LayoutFixture& f, int address) {
-    const auto span = f.table.GetDecoder(address)->TrackBytes();
-    return {span.begin(), span.end()};
-}
-
 class WiThrottleTranscript : public ServiceFixture {};
 
 TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
@@ -55,7 +50,7 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
         {"MTAS3<;>X\n", {"MTAS3<;>V0"},
          [](LayoutFixture& f) {
              EXPECT_EQ(f.State(3).speed, 0);
-             EXPECT_THAT(Bytes(f, 3), ElementsAre(0x03, 0x41, 0x42)); // emergency stop, backward
+             EXPECT_THAT(LastBuiltBytes(f, 3), ElementsAre(0x03, 0x41, 0x42)); // emergency stop, backward
          }},
         {"MTAS3<;>qV\n", {"MTAS3<;>V0"}},
         {"MTAS3<;>qR\n", {"MTAS3<;>R0"}},
@@ -65,7 +60,7 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
          [](LayoutFixture& f) {
              EXPECT_EQ(f.State(3).speed, 28);
              EXPECT_EQ(f.State(341).speed, 126);
-             EXPECT_THAT(Bytes(f, 341), ElementsAre(0xC1, 0x55, 0x3F, 0xFF, 0x54));
+             EXPECT_THAT(LastBuiltBytes(f, 341), ElementsAre(0xC1, 0x55, 0x3F, 0xFF, 0x54));
          }},
         {"MTAS3<;>F112\n", {"MTAS3<;>F012"}},
         {"MTAS3<;>V127\n", {"HMValue out of range: V127"}},
@@ -93,12 +88,12 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
     for (const auto& part : {three3, three3, three3, {341, 341, 341}, three3, {341, 341, 341}})
         speed.insert(speed.end(), part.begin(), part.end());
     // V40, R0 (direction), X, s1 (mode) for 341, V126 for 3 and 341.
-    EXPECT_THAT(Drain(table.speedQueue), ElementsAreArray(speed));
-    EXPECT_THAT(Drain(table.functionGroup1Queue), ElementsAre(3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3)); // F1 x3, R0
-    EXPECT_EQ(Drain(table.functionGroup2Queue).size(), 0u);
+    EXPECT_THAT(queued.speed, ElementsAreArray(speed));
+    EXPECT_THAT(queued.group1, ElementsAre(3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3)); // F1 x3, R0
+    EXPECT_EQ(queued.group2.size(), 0u);
     std::vector<int> accessory(18, 5); // two commands for switch 5, nine entries each
     accessory.insert(accessory.end(), 9, 64);
-    EXPECT_EQ(Drain(table.accessoryQueue), accessory);
+    EXPECT_EQ(queued.accessory, accessory);
     EXPECT_EQ(power.onCalls, 1);
     EXPECT_EQ(power.offCalls, 1);
 

@@ -74,6 +74,18 @@ std::uint32_t StyleBits(const ControlTemplate& c)
     return bits;
 }
 
+// The sans face is a little wider than the font the templates were laid out
+// for: a one-line text that does not fit its box grows to the right (up to
+// the edge of the dialog) instead of losing its last letters.
+void FitOneLineText(QLabel* label, int templateWidth)
+{
+    if (label->wordWrap() || !label->pixmap().isNull() || !(label->alignment() & Qt::AlignLeft))
+        return;
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+    const int room = label->parentWidget() != nullptr ? label->parentWidget()->width() - label->x() : needed;
+    label->resize(std::max(templateWidth, std::min(needed, room)), label->height());
+}
+
 } // namespace
 
 Dialog::Dialog(int templateId, QWidget* parent) : Dialog(LoadDialogTemplate(templateId), parent) {}
@@ -193,7 +205,8 @@ QWidget* Dialog::MakeControl(const ControlTemplate& c)
     case ControlKind::RightText: {
         auto* label = new QLabel(client_);
         label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
+        // Texts of several lines wrap at words; a one-line text keeps to its line.
+        label->setWordWrap(r.height() >= 2 * label->fontMetrics().height());
         const Qt::Alignment horizontal = c.kind == ControlKind::LeftText     ? Qt::AlignLeft
                                          : c.kind == ControlKind::CentreText ? Qt::AlignHCenter
                                                                              : Qt::AlignRight;
@@ -245,6 +258,8 @@ QWidget* Dialog::MakeControl(const ControlTemplate& c)
         combo->setMaxVisibleItems(std::max(1, (r.height() - field) / std::max(1, combo->fontMetrics().height() + 2)));
     } else {
         widget->setGeometry(r);
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            FitOneLineText(label, r.width());
     }
     if (c.kind != ControlKind::GroupBox && c.kind != ControlKind::LeftText && c.kind != ControlKind::CentreText &&
         c.kind != ControlKind::RightText && c.kind != ControlKind::Icon)
@@ -503,10 +518,14 @@ void Dialog::SetDlgItemText(int id, const QString& text)
 {
     QWidget* control = GetDlgItem(id);
     ProgramWrite guard(control);
-    if (auto* combo = qobject_cast<QComboBox*>(control))
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setEditText(text);
-    else if (auto* label = qobject_cast<QLabel*>(control))
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(text);
+        const int index = TemplateIndexOf(id);
+        if (index >= 0)
+            FitOneLineText(label, DialogUnitsToPixels(template_.controls[static_cast<std::size_t>(index)].rect).width());
+    }
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
     else if (auto* box = qobject_cast<QGroupBox*>(control))

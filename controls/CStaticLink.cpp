@@ -9,19 +9,11 @@
 #include <QPalette>
 
 #include "platform/ui/ControlId.h"
+#include "platform/ui/ForwardingFilter.h"
 
 namespace railvox {
 
 const RuntimeClass CStaticLink::classCStaticLink{"CStaticLink", &CObject::classCObject};
-
-class CStaticLink::Filter : public QObject {
-public:
-    explicit Filter(CStaticLink& owner) : owner(owner) {}
-    bool eventFilter(QObject*, QEvent* event) override { return owner.HandleEvent(event); }
-
-private:
-    CStaticLink& owner;
-};
 
 CStaticLink::DesktopActions CStaticLink::SystemDesktop()
 {
@@ -53,7 +45,7 @@ void CStaticLink::PreSubclassWindow()
         return;
     // A static lets the mouse fall through to the dialog; a link takes it.
     w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    filter = std::make_unique<Filter>(*this);
+    filter = std::make_unique<ForwardingFilter>([this](QEvent* event) { return HandleEvent(event); });
     w->installEventFilter(filter.get());
     QObject::connect(w, &QObject::destroyed, [this, token = std::weak_ptr<int>(alive)] {
         if (!token.expired())

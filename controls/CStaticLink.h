@@ -25,6 +25,8 @@ class QEvent;
 
 namespace railvox {
 
+class ForwardingFilter;
+
 class CStaticLink : public ControlAttachment, public CObject {
 public:
     static inline const QColor unvisitedColour{0, 0, 255};
@@ -67,9 +69,6 @@ protected:
     virtual void PostNcDestroy();
 
 private:
-    class Filter;
-    friend class Filter;
-
     bool HandleEvent(QEvent* event);
     bool IsTextStatic() const;
     void ApplyLinkLook();
@@ -81,7 +80,7 @@ private:
     std::optional<QFont> underlineFont;
     bool deleteOnDestroy = false;
     DesktopActions desktop;
-    std::unique_ptr<Filter> filter;
+    std::unique_ptr<ForwardingFilter> filter;
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
     static inline std::optional<QCursor> linkCursor;

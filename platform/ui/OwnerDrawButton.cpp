@@ -11,18 +11,10 @@
 #include <algorithm>
 
 #include "platform/ui/ControlId.h"
+#include "platform/ui/ForwardingFilter.h"
 #include "platform/ui/SystemColours.h"
 
 namespace railvox {
-
-class OwnerDrawButton::Filter : public QObject {
-public:
-    explicit Filter(OwnerDrawButton& owner) : owner(owner) {}
-    bool eventFilter(QObject*, QEvent* event) override { return owner.HandleEvent(event); }
-
-private:
-    OwnerDrawButton& owner;
-};
 
 OwnerDrawButton::OwnerDrawButton() = default;
 OwnerDrawButton::~OwnerDrawButton() = default;
@@ -32,7 +24,7 @@ void OwnerDrawButton::PreSubclassWindow()
     QWidget* w = GetWidget();
     if (w == nullptr || filter)
         return;
-    filter = std::make_unique<Filter>(*this);
+    filter = std::make_unique<ForwardingFilter>([this](QEvent* event) { return HandleEvent(event); });
     w->installEventFilter(filter.get());
 }
 

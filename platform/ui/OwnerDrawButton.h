@@ -25,11 +25,12 @@
 #include "platform/ui/PixelRect.h"
 #include "platform/ui/Region.h"
 
-class QObject;
 class QEvent;
 class QMouseEvent;
 
 namespace railvox {
+
+class ForwardingFilter;
 
 struct ItemState {
     bool selected = false;  // pressed
@@ -81,14 +82,11 @@ protected:
     void PreSubclassWindow() override;
 
 private:
-    class Filter;
-    friend class Filter;
-
     bool HandleEvent(QEvent* event);
     bool HandleMouse(QMouseEvent* event);
     void Paint();
 
-    std::unique_ptr<Filter> filter;
+    std::unique_ptr<ForwardingFilter> filter;
     std::optional<Region> windowRegion;
     bool forwarding = false;
 };

@@ -18,7 +18,7 @@ NetworkService::NetworkService(DecoderTable& table, PowerControl& power, SteadyC
       layout_(table, power),
       clock_(clock ? std::move(clock) : SteadyClock(&std::chrono::steady_clock::now)) {
     layout_.Subscribe(this);
-    speedPump_.setInterval(2);
+    speedPump_.setInterval(5);
     connect(&speedPump_, &QTimer::timeout, this, [this] {
         layout_.PumpSpeeds();
         if (!layout_.HasWaitingSpeeds()) speedPump_.stop();

@@ -111,6 +111,17 @@ std::vector<std::uint8_t> Speed28Packet(int address, int step) {
     return {static_cast<std::uint8_t>(address), instruction, static_cast<std::uint8_t>(address ^ instruction)};
 }
 
+// When the service had queued each change of address 3 (told right after QueuePacket).
+class QueuedTimes final : public LayoutListener {
+public:
+    void OnLocoChanged(const LayoutListener* origin, int address) override {
+        if (origin && address == 3) times.push_back(NowNs());
+    }
+    void OnSwitchChanged(const LayoutListener*, int) override {}
+    void OnPowerChanged(const LayoutListener*) override {}
+    std::vector<std::int64_t> times; // service thread only
+};
+
 struct Command {
     std::int64_t sentNs;
     std::vector<std::uint8_t> bytes;
@@ -168,6 +179,8 @@ int Run(int argc, char** argv) {
     settings.announce = false;
     if (!service.Start(settings)) return 1;
     const int port = service.WiThrottlePort();
+    QueuedTimes queuedTimes;
+    service.Layout().Subscribe(&queuedTimes);
     const pthread_t serviceThread = pthread_self();
 
     // 1. Latency: one client, a speed change every 200 to 300 ms.
@@ -192,7 +205,12 @@ int Run(int argc, char** argv) {
     application.exec();
 
     const std::vector<test::TrackPacket> packets = recorder.packets.Take();
-    std::vector<double> delaysMs, goalsMs;
+    service.Layout().Unsubscribe(&queuedTimes);
+    std::vector<double> delaysMs, goalsMs, toQueueMs;
+    for (const Command& c : commands) {
+        const auto queued = std::lower_bound(queuedTimes.times.begin(), queuedTimes.times.end(), c.sentNs);
+        if (queued != queuedTimes.times.end()) toQueueMs.push_back(static_cast<double>(*queued - c.sentNs) / 1e6);
+    }
     int unmatched = 0;
     for (const Command& c : commands) {
         const auto found = std::find_if(packets.begin(), packets.end(),
@@ -209,6 +227,8 @@ int Run(int argc, char** argv) {
     std::printf("speed command to first packet byte on the line (%zu commands, %d unmatched):\n", commands.size(), unmatched);
     std::printf("  median %.2f ms, 95th percentile %.2f ms, largest %.2f ms; goal %.2f ms (one packet time + 5 ms): %s\n",
                 Percentile(delaysMs, 0.5), p95, Percentile(delaysMs, 1.0), goal, p95 <= goal ? "met" : "NOT met");
+    std::printf("  of which command sent to packet queued (socket, session, table): median %.3f ms, 95th percentile %.3f ms\n",
+                Percentile(toQueueMs, 0.5), Percentile(toQueueMs, 0.95));
 
     // 2. Load: `clients` clients, `rate` commands a second each.
     std::atomic<bool> running{true};

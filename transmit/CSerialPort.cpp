@@ -446,6 +446,12 @@ int CSerialPort::WaitTransmitEmpty(int timeoutMs)
         context_.serial->Wait(*shutdownSignal_, timeout);
         return 0;
     }
+    {
+        // Bytes still being handed to the line monitor have not drained.
+        std::unique_lock guard(handOffLock_);
+        if (!handOffDone_.wait_for(guard, timeout, [this] { return !writePending_ || !monitorRunning_.load(); }))
+            return 0;
+    }
     const int queued = OutputQueueLength();
     if (queued == 0)
         return 1;

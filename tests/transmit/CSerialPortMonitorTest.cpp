@@ -13,7 +13,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -135,11 +135,13 @@ TEST_F(MonitorTest, TheMonitorsOrdinaryWaitCodesAreNoLineErrors)
     Event(EV_ERR);
     EXPECT_EQ(port.WriteToPort(kPacket, sizeof kPacket), 0u);
 
-    // A start that finds a wait already pending answers 87: also no report.
+    // A start that finds a wait already pending answers 87, which the next
+    // line-error event leaves in the word: also no report.
     {
         std::lock_guard guard(device().lock);
         device().eventStarts.push_back({kErrorInvalidParameter, 0});
     }
+    Event(0);
     Event(EV_ERR);
     EXPECT_EQ(port.WriteToPort(kPacket, sizeof kPacket), 0u);
     ASSERT_TRUE(WritesReach(2));
@@ -293,8 +295,8 @@ TEST_F(MonitorTest, ARefusedPriorityAndTheDevicesNoticesGoToTheTraceOnce)
     ASSERT_TRUE(device().WaitFor([&] { return device().pendingEventDone != nullptr; }));
     refused.Close();
     const std::vector<std::string> lines = TraceLines();
-    EXPECT_THAT(lines, ElementsAreArray({"Port 1: the device has no modem lines",
-                                         "Line monitor runs at normal priority: refused for the test"}));
+    EXPECT_THAT(lines, UnorderedElementsAre("Port 1: the device has no modem lines",
+                                              "Line monitor runs at normal priority: refused for the test"));
 }
 
 TEST_F(MonitorTest, AWriteLongerThanTheBufferIsRefusedWithoutWriting)

@@ -133,6 +133,11 @@ int FakeSerialDevice::StartEventWait(std::uint32_t& events, Signal& done)
             done.Set();
             return 0;
         }
+        if (start.result == kErrorInvalidParameter) {
+            // As when the earlier wait were still pending: it completes later.
+            state_->pendingEventDone = &done;
+            return start.result;
+        }
         if (start.result != kErrorIoPending)
             return start.result;
     }

@@ -3,6 +3,7 @@
 #include "resources/Strings.h"
 
 #include <QFile>
+#include <QPainter>
 
 namespace railvox {
 
@@ -34,6 +35,16 @@ QIcon LoadSmallIcon(int id)
 QString LoadString(int id)
 {
     return LoadResourceString(id);
+}
+
+QSize SystemIconSize()
+{
+    return QSize(32, 32);
+}
+
+void DrawIcon(QPainter& painter, int x, int y, const QIcon& icon)
+{
+    painter.drawPixmap(x, y, icon.pixmap(SystemIconSize()));
 }
 
 } // namespace railvox

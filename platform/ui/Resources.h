@@ -3,7 +3,10 @@
 // ask for them. Icon n is :/icons/n.png (its large image) with an optional
 // :/icons/n-16.png (its small image).
 #include <QIcon>
+#include <QSize>
 #include <QString>
+
+class QPainter;
 
 namespace railvox {
 
@@ -13,5 +16,10 @@ QIcon LoadIcon(int id);
 QIcon LoadSmallIcon(int id);
 // An empty text when there is no string with that number.
 QString LoadString(int id);
+
+// The size of a large icon (32 by 32), and drawing one with its top-left
+// corner at (x, y), as a window draws its icon while minimised.
+QSize SystemIconSize();
+void DrawIcon(QPainter& painter, int x, int y, const QIcon& icon);
 
 } // namespace railvox

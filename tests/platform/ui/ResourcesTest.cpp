@@ -1,0 +1,95 @@
+// Message boxes, strings and icons by number, and the application object.
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/WindowMessage.h"
+#include "tests/platform/ui/GuiTestApp.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace railvox {
+namespace {
+
+TEST(Resources, StringsByNumber)
+{
+    test::GuiTestApp();
+    EXPECT_EQ(LoadString(101), "About Railvox...");
+    EXPECT_EQ(LoadString(102), "Port Settings");
+    EXPECT_EQ(LoadString(4711), "");
+}
+
+TEST(Resources, IconsByNumber)
+{
+    test::GuiTestApp();
+    EXPECT_FALSE(LoadIcon(128).isNull());
+    EXPECT_FALSE(LoadSmallIcon(129).isNull());
+    EXPECT_TRUE(LoadIcon(4711).isNull());
+    EXPECT_TRUE(LoadSmallIcon(4711).isNull());
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DrawIcon(painter, 4, 4, LoadIcon(128));
+    painter.end();
+    EXPECT_NE(image.pixel(20, 20), QColor(Qt::transparent).rgba());  // something was drawn in the middle
+    EXPECT_EQ(image.pixel(1, 1), QColor(Qt::transparent).rgba());    // nothing outside the icon
+}
+
+TEST(Resources, MessageBoxShowsTextCaptionAndOk)
+{
+    test::GuiTestApp();
+    QString text, caption;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        caption = box->windowTitle();
+        buttons = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    MessageBoxNotice notice;
+    notice.MessageBox("No joysticks are attached!", "Joystick Error");
+    EXPECT_EQ(text, "No joysticks are attached!");
+    EXPECT_EQ(caption, "Joystick Error");
+    EXPECT_EQ(buttons, 1);
+}
+
+TEST(Resources, MessageBoxTextIsPlainText)
+{
+    test::GuiTestApp();
+    Qt::TextFormat format = Qt::RichText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBox(nullptr, "<b>COM1</b>", "Railvox"), IDOK);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(Resources, OneApplicationObjectHoldsTheMainWindow)
+{
+    test::GuiTestApp();
+    EXPECT_EQ(Application::Current(), nullptr);
+    {
+        Application app;
+        EXPECT_EQ(Application::Current(), &app);
+        app.SetRegistryKey("Halvik Engineering");
+        EXPECT_EQ(QCoreApplication::organizationName(), "Halvik Engineering");
+        EXPECT_EQ(QCoreApplication::applicationName(), "Railvox");
+        QWidget window;
+        app.SetMainWnd(&window);
+        EXPECT_EQ(app.GetMainWnd(), &window);
+    }
+    EXPECT_EQ(Application::Current(), nullptr);
+}
+
+} // namespace
+} // namespace railvox

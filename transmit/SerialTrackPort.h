@@ -40,4 +40,17 @@ inline InterfaceDriver::PortFactory SerialPortFactory(PortContext context)
     return [context = std::move(context)] { return std::make_unique<SerialTrackPort>(context); };
 }
 
+// Ports that open `devicePath` (a device, or "virtual") whatever COM number
+// they are configured for: a tool's PORT argument. `serial` and `version`
+// must outlive the driver.
+inline InterfaceDriver::PortFactory SerialPortFactory(SerialSystem& serial, const VersionQuery& version,
+                                                      std::string devicePath)
+{
+    PortContext context;
+    context.serial = &serial;
+    context.version = &version;
+    context.portPath = [path = std::move(devicePath)](int) { return path; };
+    return SerialPortFactory(std::move(context));
+}
+
 } // namespace railvox

@@ -17,6 +17,8 @@ extern const SignalCommand EncodeCommand;
 extern const SignalCommand DecodeCommand;
 extern const SignalCommand PacketCommand;
 extern const SignalCommand ServeCommand;
+extern const SignalCommand MonitorCommand;
+extern const SignalCommand DriveCommand;
 
 namespace {
 
@@ -26,6 +28,8 @@ const SignalCommand* const Commands[] = {
     &DecodeCommand,
     &PacketCommand,
     &ServeCommand,
+    &MonitorCommand,
+    &DriveCommand,
 };
 
 void PrintUsage(std::ostream& out) {

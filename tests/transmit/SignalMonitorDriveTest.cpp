@@ -1,0 +1,208 @@
+// railvox-signal monitor and drive, run as the programs they are: drive puts
+// the console's start-up packets on the virtual track, monitor listens on a
+// socket in the test's runtime folder and prints what it decodes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace railvox::test {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+const std::string kTool = RAILVOX_SIGNAL_TOOL;
+
+std::string RuntimeDir()
+{
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir ? dir : "/tmp";
+}
+
+// A child process with its standard output in a file and its standard error
+// on a pipe.
+class Child {
+public:
+    Child(std::vector<std::string> args, const std::string& outFile, std::vector<std::string> extraEnv = {})
+    {
+        int pipeFds[2];
+        EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        std::vector<char*> argv;
+        args.insert(args.begin(), kTool);
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env(environ, environ + [] {
+            std::size_t n = 0;
+            while (environ[n])
+                ++n;
+            return n;
+        }());
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&pid_, kTool.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        err_ = pipeFds[0];
+    }
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+        ::close(err_);
+    }
+
+    // Reads standard error until the end of a line containing `text`, or its end.
+    std::string ReadErrorUntil(const std::string& text)
+    {
+        char c;
+        while ((errText_.find(text) == std::string::npos || errText_.back() != '\n') && ::read(err_, &c, 1) == 1)
+            errText_ += c;
+        return errText_;
+    }
+    std::string ReadAllErrors() { return ReadErrorUntil(std::string(1, '\0')); }
+
+    void Signal(int signal) { ::kill(pid_, signal); }
+    // The exit status, or 128 + the signal that ended it.
+    int Wait()
+    {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int err_ = -1;
+    std::string errText_;
+};
+
+std::vector<std::string> Lines(const std::string& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(SignalMonitorDrive, MonitorShowsWhatDrivePutsOnTheVirtualTrack)
+{
+    const std::string socket = RuntimeDir() + "/fresh/folder/track";
+    Child monitor({"monitor", "--socket", socket}, "monitor.txt");
+    ASSERT_THAT(monitor.ReadErrorUntil("listening on"), HasSubstr("listening on " + socket));
+
+    Child drive({"drive", "virtual", "--seconds", "1", "--address", "7", "--step", "10", "--lights", "on"},
+                "drive.txt", {"RAILVOX_TRACK_SOCKET=" + socket});
+    EXPECT_EQ(drive.Wait(), 0) << drive.ReadAllErrors();
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.ReadAllErrors();
+
+    const auto lines = Lines("monitor.txt");
+    ASSERT_GE(lines.size(), 2u);
+    const std::regex packetLine(R"((\d+\.\d{6})  ((?:[0-9A-F]{2} )*[0-9A-F]{2})  ([a-z-]+))");
+    std::vector<std::string> bytes;
+    int ok = 0;
+    double lastTime = -1;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, packetLine)) << lines[i];
+        bytes.push_back(m[2]);
+        EXPECT_GT(std::stod(m[1]), lastTime) << lines[i];
+        lastTime = std::stod(m[1]);
+        ok += m[3] == "ok";
+        // A late transmit path on a busy machine shows as end-gap; a wrong
+        // packet or a wrong bit never may.
+        EXPECT_THAT(std::string(m[3]), ::testing::AnyOf("ok", "end-gap")) << lines[i];
+    }
+
+    // The console's start-up packets, then 7's speed and lights as set.
+    const std::vector<std::string> first = {
+        "01 60 61", "01 60 61", "01 60 61", "02 60 62", "02 60 62", "02 60 62", "03 60 63", "03 60 63",
+        "03 60 63", "04 60 64", "04 60 64", "04 60 64", "05 60 65", "05 60 65", "05 60 65", "03 60 63",
+        "03 60 63", "03 60 63", "07 76 71", "07 76 71", "07 76 71", "07 90 97", "07 90 97", "07 90 97"};
+    ASSERT_GE(bytes.size(), first.size() + 50) << "about 115 packets go out in a second";
+    EXPECT_THAT(std::vector(bytes.begin(), bytes.begin() + first.size()), ElementsAreArray(first));
+
+    std::smatch m;
+    const std::string summary = lines.back();
+    ASSERT_TRUE(std::regex_match(summary, m,
+                                 std::regex(R"(packets: (\d+), ok: (\d+), bad: (\d+), idle: \d+\.\d+ ms, largest gap: \d+\.\d+ ms)")))
+        << summary;
+    EXPECT_EQ(std::stoul(m[1]), bytes.size());
+    EXPECT_EQ(std::stoi(m[2]), ok);
+    EXPECT_EQ(std::stoul(m[3]), bytes.size() - static_cast<std::size_t>(ok));
+}
+
+TEST(SignalMonitorDrive, MonitorReplacesAStaleSocketButNotALiveOneOrAFile)
+{
+    const std::string socket = RuntimeDir() + "/stale/track";
+    {
+        Child first({"monitor", "--socket", socket}, "first.txt");
+        ASSERT_THAT(first.ReadErrorUntil("listening on"), HasSubstr("listening on"));
+
+        Child second({"monitor", "--socket", socket}, "second.txt");
+        EXPECT_EQ(second.Wait(), 1);
+        EXPECT_THAT(second.ReadAllErrors(), HasSubstr("already listening on " + socket));
+
+        first.Signal(SIGKILL); // leaves its socket file behind
+        EXPECT_EQ(first.Wait(), 128 + SIGKILL);
+    }
+    struct stat info;
+    ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+
+    Child third({"monitor", "--socket", socket}, "third.txt");
+    ASSERT_THAT(third.ReadErrorUntil("listening on"), HasSubstr("listening on"));
+    third.Signal(SIGINT);
+    EXPECT_EQ(third.Wait(), 0);
+    EXPECT_THAT(Lines("third.txt"),
+                ElementsAreArray({"packets: 0, ok: 0, bad: 0, idle: 0.000 ms, largest gap: 0.000 ms"}));
+
+    const std::string file = RuntimeDir() + "/not-a-socket";
+    std::ofstream(file) << "keep me";
+    Child onFile({"monitor", "--socket", file}, "on-file.txt");
+    EXPECT_EQ(onFile.Wait(), 1);
+    EXPECT_THAT(onFile.ReadAllErrors(), HasSubstr("is not a socket"));
+    std::ifstream kept(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+}
+
+TEST(SignalMonitorDrive, DriveSaysWhyAPortCannotBeOpened)
+{
+    Child missing({"drive", "/nonexistent/ttyUSB9", "--seconds", "1"}, "missing.txt");
+    EXPECT_EQ(missing.Wait(), 1);
+    EXPECT_THAT(missing.ReadAllErrors(), HasSubstr("/nonexistent/ttyUSB9"));
+
+    Child badBaud({"drive", "virtual", "--baud", "9600"}, "bad-baud.txt");
+    EXPECT_EQ(badBaud.Wait(), 2);
+    EXPECT_THAT(badBaud.ReadAllErrors(), HasSubstr("--baud must be one of 16457, 19200"));
+}
+
+} // namespace
+} // namespace railvox::test

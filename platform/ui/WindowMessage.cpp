@@ -33,22 +33,25 @@ CurrentMessageScope::~CurrentMessageScope()
     current = saved_;
 }
 
-std::intptr_t SendWindowMessage(QWidget* window, const Message& message)
+namespace {
+std::intptr_t Deliver(QWidget* window, const Message& message, MessageEvent::Route route)
 {
     if (window == nullptr)
         return 0;
-    MessageEvent event(message, MessageEvent::Route::ThroughHooks);
+    MessageEvent event(message, route);
     QCoreApplication::sendEvent(window, &event);
     return event.result;
+}
+} // namespace
+
+std::intptr_t SendWindowMessage(QWidget* window, const Message& message)
+{
+    return Deliver(window, message, MessageEvent::Route::ThroughHooks);
 }
 
 std::intptr_t CallOwnHandling(QWidget* window, const Message& message)
 {
-    if (window == nullptr)
-        return 0;
-    MessageEvent event(message, MessageEvent::Route::OwnHandling);
-    QCoreApplication::sendEvent(window, &event);
-    return event.result;
+    return Deliver(window, message, MessageEvent::Route::OwnHandling);
 }
 
 } // namespace railvox

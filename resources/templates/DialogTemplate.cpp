@@ -30,6 +30,15 @@ const std::pair<const char*, ControlKind> kKinds[] = {
     {"slider", ControlKind::Slider},
 };
 
+template <typename Flags, std::size_t N>
+bool Flags::*Lookup(const std::pair<const char*, bool Flags::*> (&names)[N], const QString& name)
+{
+    for (const auto& [text, member] : names)
+        if (name == QLatin1String(text))
+            return member;
+    return nullptr;
+}
+
 bool ControlFlags::*FlagOf(const QString& name)
 {
     static const std::pair<const char*, bool ControlFlags::*> flags[] = {
@@ -40,10 +49,7 @@ bool ControlFlags::*FlagOf(const QString& name)
         {"vertical", &ControlFlags::vertical},   {"ticksboth", &ControlFlags::ticksBothSides},
         {"autoticks", &ControlFlags::autoTicks},
     };
-    for (const auto& [text, member] : flags)
-        if (name == QLatin1String(text))
-            return member;
-    return nullptr;
+    return Lookup(flags, name);
 }
 
 bool WindowFlags::*WindowFlagOf(const QString& name)
@@ -55,10 +61,7 @@ bool WindowFlags::*WindowFlagOf(const QString& name)
         {"minimizebox", &WindowFlags::minimizeBox}, {"maximizebox", &WindowFlags::maximizeBox},
         {"appwindow", &WindowFlags::appWindow},
     };
-    for (const auto& [text, member] : flags)
-        if (name == QLatin1String(text))
-            return member;
-    return nullptr;
+    return Lookup(flags, name);
 }
 
 int IntField(const QJsonObject& object, const char* name, const QString& where)

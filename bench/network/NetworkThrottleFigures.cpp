@@ -9,21 +9,11 @@
 //
 // usage: network_throttle_figures [--seconds N] [--clients N] [--rate PER_SECOND]
 //
-// The serial layer names a parameter "signals", which Qt's keyword macro
-// would rewrite: its headers come before any Qt header.
-#include "platform/serial/LinuxSerialSystem.h"
-#include "platform/serial/TrackObserver.h"
-#include "platform/system/VersionQuery.h"
-#include "transmit/DecoderTable.h"
-#include "transmit/SerialTrackPort.h"
-
 #include "TrackPackets.h"
-#include "diagnostics/DebugRows.h"
-#include "diagnostics/TraceLog.h"
-#include "diagnostics/UserNotice.h"
-#include "network/InterfacePower.h"
+#include "network/HeadlessStation.h"
 #include "network/NetworkService.h"
 #include "network/SpeedScale.h"
+#include "platform/serial/TrackObserver.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -50,11 +40,6 @@ using namespace railvox;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class QuietNotice final : public UserNotice {
-public:
-    void MessageBox(const std::string&, const std::string&) override {}
-};
 
 class Recorder final : public TrackObserver {
 public:
@@ -143,35 +128,16 @@ int Run(int argc, char** argv) {
     }
     QCoreApplication application(argc, argv);
 
-    TraceLog log("/dev/null", "bench");
-    NullDebugRows rows;
-    QuietNotice notice;
-    DecoderTable table(rows, 3, 10240, log, notice);
-    for (int a = 1; a <= 5; ++a) {
-        table.SetSpeed(a, 0);
-        table.QueuePacket(a, PacketKind::Speed);
-    }
-    table.QueuePacket(3, PacketKind::Speed);
-
     Recorder recorder;
     TrackHub hub;
     hub.Add(recorder);
-    VirtualTrackSetup setup;
-    setup.hub = &hub;
-    setup.socketPath = "/nonexistent/railvox-bench/track"; // no monitor
-    LinuxSerialSystem serial(setup);
-    UnameVersionQuery version;
-    PortContext context;
-    context.serial = &serial;
-    context.version = &version;
-    context.portPath = [](int) { return std::string("virtual"); };
-    InterfaceDriver driver(SerialPortFactory(context));
-    if (!driver.SwitchOn(log, table, 0, 0)) {
-        std::fprintf(stderr, "cannot open the virtual track: %s\n", driver.FailureReason().c_str());
+    HeadlessStation station("virtual", 0, &hub);
+    if (std::string why; !station.SwitchOn(why)) {
+        std::fprintf(stderr, "cannot open the virtual track: %s\n", why.c_str());
         return 1;
     }
-    InterfacePower power(driver, log, table, 0, 0);
-    NetworkService service(table, power);
+    DecoderTable& table = station.Table();
+    NetworkService service(table, station.Power());
     NetworkSettings settings;
     settings.withrottlePort = 0;
     settings.dccex = false;
@@ -267,7 +233,7 @@ int Run(int argc, char** argv) {
                 100 * cpu / wall, 1e6 * cpu / static_cast<double>(std::max(1L, commandsSent)), 100 * process / wall);
     std::printf("  speed queue backlog at the end: %d entries (about %.0f ms of line time)\n", backlog, backlog * (goal - 5.0));
     service.Stop();
-    driver.SwitchOff();
+    station.SwitchOff();
     hub.Remove(recorder);
     return 0;
 }

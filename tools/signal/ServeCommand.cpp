@@ -3,19 +3,8 @@
 // transmit loop on PORT (switched on from the start) and the WiThrottle and
 // DCC-EX servers, until SIGINT or SIGTERM.
 #include "tools/signal/SignalCommand.h"
-#include "tools/signal/TraceCapture.h"
 
-// The serial layer names a parameter "signals", which Qt's keyword macro
-// would rewrite: its headers come before any Qt header.
-#include "platform/serial/LinuxSerialSystem.h"
-#include "platform/system/VersionQuery.h"
-#include "transmit/DecoderTable.h"
-#include "transmit/SerialTrackPort.h"
-
-#include "diagnostics/DebugRows.h"
-#include "diagnostics/TraceLog.h"
-#include "diagnostics/UserNotice.h"
-#include "network/InterfacePower.h"
+#include "network/HeadlessStation.h"
 #include "network/NetworkService.h"
 #include "network/ParseNumber.h"
 
@@ -30,11 +19,6 @@
 
 namespace railvox::signal {
 namespace {
-
-class StderrNotice final : public UserNotice {
-public:
-    void MessageBox(const std::string& text, const std::string&) override { std::cerr << text << '\n'; }
-};
 
 int stopPipe[2] = {-1, -1};
 
@@ -113,40 +97,22 @@ int RunServe(CommandContext& context) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
-    TraceCapture capture(false);
-    TraceLog log(capture.FileName(), "1.5");
-    NullDebugRows rows;
-    StderrNotice notice;
-    DecoderTable table(rows, 3, 10240, log, notice);
-    // The program's start-up packets: addresses 1 to 5 stopped and queued, then 3 once more.
-    for (int address = 1; address <= 5; ++address) {
-        table.SetSpeed(address, 0);
-        table.QueuePacket(address, PacketKind::Speed);
-    }
-    table.QueuePacket(3, PacketKind::Speed);
-
-    LinuxSerialSystem serial;
-    UnameVersionQuery version;
-    PortContext portContext;
-    portContext.serial = &serial;
-    portContext.version = &version;
-    portContext.portPath = [path = options.port](int) { return path; };
-    InterfaceDriver driver(SerialPortFactory(portContext));
-    if (!driver.SwitchOn(log, table, 0, options.baudIndex)) {
-        context.err << "railvox-signal serve: cannot open " << options.port << ": " << driver.FailureReason() << '\n';
+    HeadlessStation station(options.port, options.baudIndex);
+    if (std::string why; !station.SwitchOn(why)) {
+        context.err << "railvox-signal serve: cannot open " << options.port << ": " << why << '\n';
         return ExitFailed;
     }
-    InterfacePower power(driver, log, table, 0, options.baudIndex);
+    InterfaceDriver& driver = station.Driver();
 
-    NetworkService service(table, power);
+    NetworkService service(station.Table(), station.Power());
     QString error;
     if (!service.Start(options.network, &error)) {
-        driver.SwitchOff();
+        station.SwitchOff();
         context.err << "railvox-signal serve: " << error.toStdString() << '\n';
         return ExitFailed;
     }
     const std::string host = service.ConnectAddress().toStdString();
-    context.out << "track: " << options.port << " at " << (options.baudIndex ? 19200 : 16457) << " baud, on\n";
+    context.out << "track: " << options.port << " at " << station.Baud() << " baud, on\n";
     if (service.WiThrottlePort()) context.out << "WiThrottle: " << host << " port " << service.WiThrottlePort() << '\n';
     if (service.DccExPort()) context.out << "DCC-EX: " << host << " port " << service.DccExPort() << '\n';
     context.out.flush();
@@ -173,7 +139,7 @@ int RunServe(CommandContext& context) {
     application.exec();
 
     service.Stop();
-    driver.SwitchOff();
+    station.SwitchOff();
     context.out << "stopped\n";
     return ExitOk;
 }

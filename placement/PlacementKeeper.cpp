@@ -51,7 +51,7 @@ void PlacementKeeper::Restore(int showCommand)
     const auto placement = ParsePlacement(store_.GetProfileString(sectionName, keyName, ""));
     if (placement && OnSomeScreen(placement->normalPosition)) {
         SetWindowPlacement(hookedWindow, *placement);
-        ShowWindow(hookedWindow, placement->showCmd);
+        ShowWindow(hookedWindow, RestorableShowCommand(placement->showCmd));
         return;
     }
     ShowWindow(hookedWindow, showCommand);

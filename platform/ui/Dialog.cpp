@@ -587,10 +587,15 @@ void Dialog::InvalidateDlgItem(int id, bool)
 void Dialog::SetIcon(const QIcon& icon, bool bigIcon)
 {
     (bigIcon ? bigIcon_ : smallIcon_) = icon;
+    // One window icon: its 32-pixel image from the large icon, its 16-pixel
+    // image from the small one (each standing in for the other when absent).
+    const QIcon& large = bigIcon_.isNull() ? smallIcon_ : bigIcon_;
+    const QIcon& small = smallIcon_.isNull() ? bigIcon_ : smallIcon_;
     QIcon combined;
-    for (const QIcon* part : {&bigIcon_, &smallIcon_})
-        for (const QSize& size : part->availableSizes())
-            combined.addPixmap(part->pixmap(size));
+    if (!large.isNull())
+        combined.addPixmap(large.pixmap(32, 32));
+    if (!small.isNull())
+        combined.addPixmap(small.pixmap(16, 16));
     setWindowIcon(combined);
 }
 

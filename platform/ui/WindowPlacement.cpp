@@ -45,7 +45,7 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& placement)
     if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
         window->setWindowState(Qt::WindowNoState);
     window->setGeometry(rect.x(), rect.y(), std::max(1, rect.width()), std::max(1, rect.height()));
-    const auto command = static_cast<ShowCommand>(placement.showCmd);
+    const ShowCommand command = RestorableShowCommand(placement.showCmd);
     if ((command == ShowCommand::ShowMinimized || command == ShowCommand::Minimize ||
          command == ShowCommand::ShowMinNoActive) &&
         (placement.flags & WPF_RESTORETOMAXIMIZED)) {
@@ -55,6 +55,13 @@ bool SetWindowPlacement(QWidget* window, const WindowPlacement& placement)
     }
     ShowWindow(window, command);
     return true;
+}
+
+ShowCommand RestorableShowCommand(int command)
+{
+    if (command <= static_cast<int>(ShowCommand::Hide) || command > static_cast<int>(ShowCommand::Restore))
+        return ShowCommand::ShowNormal;
+    return static_cast<ShowCommand>(command);
 }
 
 void ShowWindow(QWidget* window, int command)

@@ -53,9 +53,14 @@ struct WindowPlacement {
 bool GetWindowPlacement(const QWidget* window, WindowPlacement& placement);
 
 // Gives the window the normal rectangle and then the show state of the
-// show command (and, for a minimised window, the flags). The window is
-// shown unless the command is Hide. False for a null widget.
+// show command (and, for a minimised window, the flags). A stored placement
+// never hides a window: Hide and unknown commands show it normally. False
+// for a null widget.
 bool SetWindowPlacement(QWidget* window, const WindowPlacement& placement);
+
+// The command a stored placement may show a window with: Hide and numbers
+// that are no show command become ShowNormal.
+ShowCommand RestorableShowCommand(int command);
 
 // Shows, hides, minimises, maximises or restores the window.
 void ShowWindow(QWidget* window, ShowCommand command);

@@ -90,6 +90,14 @@ TEST_F(Keeper, StoredNormalPlacementIsApplied)
     EXPECT_TRUE(window.isVisible());
 }
 
+TEST_F(Keeper, AStoredHiddenStateStillShowsTheWindow)
+{
+    Store("0,0,-1,-1,-1,-1,100,80,520,400");
+    Install();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.geometry(), QRect(100, 80, 420, 320));
+}
+
 TEST_F(Keeper, MaximisedCloseReopensMaximisedAndRestoresToTheNormalRectangle)
 {
     Install();

@@ -3,7 +3,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowMessage.h"
-#include "tests/platform/ui/GuiTestApp.h"
+#include "tests/platform/ui/DialogFixture.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -38,6 +38,20 @@ TEST(Resources, IconsByNumber)
     painter.end();
     EXPECT_NE(image.pixel(20, 20), QColor(Qt::transparent).rgba());  // something was drawn in the middle
     EXPECT_EQ(image.pixel(1, 1), QColor(Qt::transparent).rgba());    // nothing outside the icon
+}
+
+TEST(Resources, WindowIconTakesItsSmallImageFromTheSmallIcon)
+{
+    test::GuiTestApp();
+    test::SampleDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    const QIcon large = LoadIcon(128);
+    const QIcon small = LoadSmallIcon(129);
+    dialog.SetIcon(large, true);
+    dialog.SetIcon(small, false);
+    EXPECT_EQ(dialog.windowIcon().pixmap(16, 16).toImage(), small.pixmap(16, 16).toImage());
+    EXPECT_EQ(dialog.windowIcon().pixmap(32, 32).toImage(), large.pixmap(32, 32).toImage());
+    EXPECT_NE(small.pixmap(16, 16).toImage(), large.pixmap(16, 16).toImage());
 }
 
 TEST(Resources, MessageBoxShowsTextCaptionAndOk)

@@ -66,6 +66,20 @@ TEST(WindowPlacement, MinimisedStatesAndTheirFlag)
     EXPECT_FALSE(IsZoomed(&window));
 }
 
+TEST(WindowPlacement, AStoredPlacementNeverHidesAWindow)
+{
+    test::GuiTestApp();
+    for (int command : {0, 11, -3, 1000}) {
+        QWidget window;
+        WindowPlacement wanted;
+        wanted.showCmd = command;
+        wanted.normalPosition = {10, 10, 110, 110};
+        SetWindowPlacement(&window, wanted);
+        EXPECT_TRUE(window.isVisible()) << command;
+        EXPECT_FALSE(IsIconic(&window)) << command;
+    }
+}
+
 TEST(WindowPlacement, NullWindowsAndTheTrackingSize)
 {
     test::GuiTestApp();

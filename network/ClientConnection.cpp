@@ -76,6 +76,8 @@ void ClientConnection::Flush() {
     }
     if (session_->WantsClose()) {
         ending_ = true;
+        session_->Silence();
+        socket_->flush();
         socket_->disconnectFromHost(); // sends what is left first
         QMetaObject::invokeMethod(this, [this] { emit ended(this); }, Qt::QueuedConnection);
     }
@@ -85,16 +87,22 @@ void ClientConnection::Tick(std::chrono::steady_clock::time_point now) {
     if (ending_) return;
     if (!session_->Tick(now)) {
         Flush();
-        Drop();
+        Drop(true); // its last message may still reach a client that wakes up
         return;
     }
     Flush();
 }
 
-void ClientConnection::Drop() {
+void ClientConnection::Drop(bool graceful) {
     if (ending_) return;
     ending_ = true;
-    if (socket_) socket_->abort();
+    session_->Silence();
+    if (socket_ && graceful) {
+        socket_->flush();
+        socket_->disconnectFromHost();
+    } else if (socket_) {
+        socket_->abort();
+    }
     QMetaObject::invokeMethod(this, [this] { emit ended(this); }, Qt::QueuedConnection);
 }
 

@@ -32,8 +32,9 @@ public:
     ~ClientConnection() override;
 
     ThrottleSession& Session() { return *session_; }
-    // Ends the connection now (the session is told nothing more); `ended` follows.
-    void Drop();
+    // Ends the connection now; the session carries out and sends nothing
+    // more. Graceful: what was already answered is still sent. `ended` follows.
+    void Drop(bool graceful = false);
     // Runs the session's timer work; drops the connection when it asks.
     void Tick(std::chrono::steady_clock::time_point now);
     bool Ending() const { return ending_; }

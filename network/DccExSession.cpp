@@ -44,6 +44,7 @@ DccExSession::DccExSession(LayoutControl& layout, DccExOptions options)
 
 void DccExSession::Feed(std::string_view bytes) {
     framer_.Feed(bytes, [this](FrameEvent event, std::string_view command) {
+        if (Silenced()) return;
         CountCommand();
         if (event != FrameEvent::Command || command.empty() || !IsCleanText(command)) {
             Send("<X>");

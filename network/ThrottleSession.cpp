@@ -13,6 +13,7 @@ std::string ThrottleSession::TakeOutput() {
 }
 
 void ThrottleSession::Send(std::string_view line) {
+    if (silenced_) return;
     output_.append(line);
     output_.push_back('\n');
     if (notifier_) notifier_();

@@ -38,6 +38,10 @@ public:
     long Commands() const { return commands_; }
     // Called whenever output was added; the server flushes from it.
     void SetOutputNotifier(std::function<void()> notifier) { notifier_ = std::move(notifier); }
+    // The connection is being dropped: nothing more is carried out or sent,
+    // not even the rest of the bytes being fed.
+    void Silence() { silenced_ = true; }
+    bool Silenced() const { return silenced_; }
 
 protected:
     void Send(std::string_view line); // adds the line and a line feed
@@ -50,6 +54,7 @@ private:
     std::function<void()> notifier_;
     long commands_ = 0;
     bool wantsClose_ = false;
+    bool silenced_ = false;
 };
 
 } // namespace railvox

@@ -69,6 +69,7 @@ void WiThrottleSession::Start() {
 
 void WiThrottleSession::Feed(std::string_view bytes) {
     framer_.Feed(bytes, [this](FrameEvent event, std::string_view line) {
+        if (Silenced()) return;
         CountCommand();
         lastHeard_ = clock_();
         stopped_ = false;

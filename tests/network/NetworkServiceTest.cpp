@@ -101,8 +101,7 @@ TEST(Mdns, AnnouncesTheServicesWhereAnAvahiDaemonRuns) {
     MdnsAdvertiser advertiser;
     advertiser.Announce({{"Railvox test", "_withrottle._tcp", 12090}, {"Railvox test", "_dccex._tcp", 2560}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (advertiser.State() != MdnsState::Announced && advertiser.State() != MdnsState::Failed &&
-           std::chrono::steady_clock::now() < deadline)
+    while (advertiser.State() == MdnsState::Announcing && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (advertiser.State() == MdnsState::NoDaemon || advertiser.State() == MdnsState::Failed)
         GTEST_SKIP() << "skipped: no mDNS resolver (Avahi daemon) reachable here: " << advertiser.FailureText();

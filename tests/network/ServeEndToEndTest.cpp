@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 
 namespace railvox::test {
 namespace {
@@ -78,14 +77,14 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     ASSERT_TRUE(serve.waitForStarted());
 
     std::string out;
-    std::smatch match;
-    const std::regex portLine("WiThrottle: 127\\.0\\.0\\.1 port ([0-9]+)\n");
+    const std::string portLine = "WiThrottle: 127.0.0.1 port ";
     ASSERT_TRUE(PumpUntil([&] {
         serve.waitForReadyRead(10);
         out += serve.readAllStandardOutput().toStdString();
-        return std::regex_search(out, match, portLine);
+        const auto at = out.find(portLine);
+        return at != std::string::npos && out.find('\n', at) != std::string::npos;
     })) << out << serve.readAllStandardError().toStdString();
-    LoopbackClient phone(static_cast<quint16>(std::stoi(match[1])));
+    LoopbackClient phone(static_cast<quint16>(std::stoi(out.substr(out.find(portLine) + portLine.size()))));
     ASSERT_TRUE(phone.Connected());
     phone.LinesUntil("*10");
 

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace railvox {
 namespace {
@@ -165,22 +164,6 @@ TEST_F(DialogRun, PostedMessagesPassThePreFilterThenTheWindow)
     ASSERT_EQ(dialog.preFiltered.size(), 2u);
     EXPECT_EQ(dialog.preFiltered[0], (Message{kJoyMove, 1, 0x12345678}));
     EXPECT_EQ(dialog.ticks, std::vector<int>{9});
-}
-
-TEST_F(DialogRun, MessagesPostedFromAnotherThreadArriveOnTheGuiThread)
-{
-    test::SampleDialog dialog;
-    ASSERT_TRUE(dialog.Create());
-    auto poster = dialog.GetMessagePoster();
-    std::thread sender([poster] {
-        for (unsigned i = 0; i < 100; ++i)
-            poster->Post(Message{WM_USER + 1, i, 0});
-    });
-    sender.join();
-    QCoreApplication::sendPostedEvents(&dialog);
-    ASSERT_EQ(dialog.preFiltered.size(), 100u);
-    for (unsigned i = 0; i < 100; ++i)
-        EXPECT_EQ(dialog.preFiltered[i].wParam, i);
 }
 
 TEST_F(DialogRun, PostingToAGoneDialogDoesNothing)

@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +105,37 @@ private:
     std::string errText_;
 };
 
+// One packet line: "SECONDS  BYTES  VERDICT", seconds with six decimals,
+// bytes as upper-case hex pairs.
+struct PacketLine {
+    double seconds = 0;
+    std::string bytes, verdict;
+};
+
+std::optional<PacketLine> ParsePacketLine(const std::string& line)
+{
+    const auto first = line.find("  ");
+    const auto second = first == std::string::npos ? first : line.find("  ", first + 2);
+    if (second == std::string::npos)
+        return std::nullopt;
+    PacketLine p{0, line.substr(first + 2, second - first - 2), line.substr(second + 2)};
+    const std::string time = line.substr(0, first);
+    const auto dot = time.find('.');
+    if (dot == std::string::npos || dot == 0 || time.size() - dot - 1 != 6 ||
+        time.find_first_not_of("0123456789.") != std::string::npos)
+        return std::nullopt;
+    p.seconds = std::stod(time);
+    for (std::size_t i = 0; i < p.bytes.size(); ++i) {
+        const bool separator = i % 3 == 2;
+        const char c = p.bytes[i];
+        if (separator ? c != ' ' : !std::isxdigit(static_cast<unsigned char>(c)) || std::islower(c))
+            return std::nullopt;
+    }
+    if (p.bytes.size() % 3 != 2 || p.verdict.empty())
+        return std::nullopt;
+    return p;
+}
+
 std::vector<std::string> Lines(const std::string& file)
 {
     std::ifstream in(file);
@@ -126,20 +159,19 @@ TEST(SignalMonitorDrive, MonitorShowsWhatDrivePutsOnTheVirtualTrack)
 
     const auto lines = Lines("monitor.txt");
     ASSERT_GE(lines.size(), 2u);
-    const std::regex packetLine(R"((\d+\.\d{6})  ((?:[0-9A-F]{2} )*[0-9A-F]{2})  ([a-z-]+))");
     std::vector<std::string> bytes;
     int ok = 0;
     double lastTime = -1;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, packetLine)) << lines[i];
-        bytes.push_back(m[2]);
-        EXPECT_GT(std::stod(m[1]), lastTime) << lines[i];
-        lastTime = std::stod(m[1]);
-        ok += m[3] == "ok";
+        const auto p = ParsePacketLine(lines[i]);
+        ASSERT_TRUE(p) << lines[i];
+        bytes.push_back(p->bytes);
+        EXPECT_GT(p->seconds, lastTime) << lines[i];
+        lastTime = p->seconds;
+        ok += p->verdict == "ok";
         // A late transmit path on a busy machine shows as end-gap; a wrong
         // packet or a wrong bit never may.
-        EXPECT_THAT(std::string(m[3]), ::testing::AnyOf("ok", "end-gap")) << lines[i];
+        EXPECT_THAT(p->verdict, ::testing::AnyOf("ok", "end-gap")) << lines[i];
     }
 
     // The console's start-up packets, then 7's speed and lights as set.
@@ -150,14 +182,19 @@ TEST(SignalMonitorDrive, MonitorShowsWhatDrivePutsOnTheVirtualTrack)
     ASSERT_GE(bytes.size(), first.size() + 50) << "about 115 packets go out in a second";
     EXPECT_THAT(std::vector(bytes.begin(), bytes.begin() + first.size()), ElementsAreArray(first));
 
-    std::smatch m;
     const std::string summary = lines.back();
-    ASSERT_TRUE(std::regex_match(summary, m,
-                                 std::regex(R"(packets: (\d+), ok: (\d+), bad: (\d+), idle: \d+\.\d+ ms, largest gap: \d+\.\d+ ms)")))
+    unsigned long packets = 0, good = 0, bad = 0;
+    double idle = 0, largest = 0;
+    int end = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "packets: %lu, ok: %lu, bad: %lu, idle: %lf ms, largest gap: %lf ms%n",
+                          &packets, &good, &bad, &idle, &largest, &end),
+              5)
         << summary;
-    EXPECT_EQ(std::stoul(m[1]), bytes.size());
-    EXPECT_EQ(std::stoi(m[2]), ok);
-    EXPECT_EQ(std::stoul(m[3]), bytes.size() - static_cast<std::size_t>(ok));
+    EXPECT_EQ(static_cast<std::size_t>(end), summary.size()) << summary;
+    EXPECT_EQ(packets, bytes.size());
+    EXPECT_EQ(good, static_cast<unsigned long>(ok));
+    EXPECT_EQ(bad, bytes.size() - static_cast<std::size_t>(ok));
+    EXPECT_LE(largest, idle);
 }
 
 TEST(SignalMonitorDrive, MonitorReplacesAStaleSocketButNotALiveOneOrAFile)

@@ -404,9 +404,19 @@ std::uint32_t CSerialPort::WriteToPort(const std::uint8_t* bytes, int length)
 {
     if (!writeRequestSignal_)
         return 0;
+    bool handedOver = false;
     {
         std::unique_lock guard(handOffLock_);
-        handOffDone_.wait(guard, [this] { return !writePending_ || !monitorRunning_.load(); });
+        handedOver = handOffDone_.wait_for(guard, context_.handOffTimeout,
+                                           [this] { return !writePending_ || !monitorRunning_.load(); });
+    }
+    if (!handedOver) {
+        // The device has not taken the previous write: its lock is held, so
+        // do not wait for a status read either.
+        return ReportWriteErrors(CE_TXFULL, 0);
+    }
+    {
+        std::unique_lock guard(handOffLock_);
         if (length < 0 || length > writeBufferSize_ || (length > 0 && !bytes)) {
             guard.unlock();
             ReportFailure("WriteToPort()", EINVAL);
@@ -421,9 +431,15 @@ std::uint32_t CSerialPort::WriteToPort(const std::uint8_t* bytes, int length)
 
     int statusError = 0;
     const std::uint32_t f = TakeLineErrors(&statusError);
-    if (OrdinaryWaitCode(f) || HasFailed())
-        return OrdinaryWaitCode(f) ? 0 : f;
+    if (OrdinaryWaitCode(f))
+        return 0;
+    return ReportWriteErrors(f, statusError);
+}
 
+std::uint32_t CSerialPort::ReportWriteErrors(std::uint32_t f, int statusError)
+{
+    if (HasFailed())
+        return f; // reported once already
     char text[64];
     std::snprintf(text, sizeof text, "CSerialPort write error: %ld", static_cast<long>(static_cast<std::int32_t>(f)));
     ReportFailure(text, statusError);

@@ -12,6 +12,7 @@
 #include "transmit/PortPaths.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,9 @@ struct PortContext {
     const VersionQuery* version = nullptr; // none: the description stays empty
     PortPathResolver portPath = DefaultPortPath;
     PrioritySetter setPriority = SetCurrentThreadPriority;
+    // How long WriteToPort waits for the line monitor to take the previous
+    // write before it gives up on this one.
+    std::chrono::milliseconds handOffTimeout{1000};
 };
 
 class CSerialPort {
@@ -56,7 +60,9 @@ public:
     int StartMonitor(TraceLog& traceLog);
     // Hands `length` bytes (at most the write buffer's size) to the line
     // monitor, which writes them. Waits while an earlier write is still being
-    // written. Answers the line-error word found, 0 for none.
+    // written; if that takes longer than the hand-off time-out the bytes are
+    // dropped and the answer holds CE_TXFULL. Answers the line-error word
+    // found, 0 for none.
     std::uint32_t WriteToPort(const std::uint8_t* bytes, int length);
     // 1 when the output queue drained within `timeoutMs`, 0 on time-out or
     // failure.
@@ -78,6 +84,8 @@ private:
     int OutputQueueLength();
     // `statusError` receives the code of the status read (0: it worked).
     std::uint32_t TakeLineErrors(int* statusError = nullptr);
+    // Writes the report lines of a write's error word; answers it.
+    std::uint32_t ReportWriteErrors(std::uint32_t f, int statusError);
     void ActOnEvents(std::uint32_t events, std::uint32_t lastErrorWord);
     void ReportFailure(const std::string& operation, int error);
     // Answers whether this call was the one that marked the port failed.

@@ -299,6 +299,37 @@ TEST_F(MonitorTest, ARefusedPriorityAndTheDevicesNoticesGoToTheTraceOnce)
                                               "Line monitor runs at normal priority: refused for the test"));
 }
 
+TEST_F(MonitorTest, AWriteThatTheDeviceDoesNotTakeInTimeIsDroppedAsBufferFull)
+{
+    CSerialPort stuck([this] {
+        PortContext context = Context();
+        context.handOffTimeout = std::chrono::milliseconds(20);
+        return context;
+    }());
+    {
+        std::lock_guard guard(device().lock);
+        device().startWriteResult = kErrorIoPending;
+        device().holdWrites = true;
+    }
+    ASSERT_EQ(ConfigureCom1(stuck), 1);
+    ASSERT_EQ(stuck.StartMonitor(trace), 1);
+    stuck.WriteToPort(kPacket, sizeof kPacket);
+    ASSERT_TRUE(device().WaitFor([&] { return device().CountLocked("WriteResult") == 1; }));
+    // The device holds the first write: the second is not taken.
+    EXPECT_EQ(stuck.WriteToPort(kPacket, sizeof kPacket), CE_TXFULL);
+    EXPECT_EQ(stuck.WaitTransmitEmpty(20), 0);
+    {
+        std::lock_guard guard(device().lock);
+        device().holdWrites = false;
+    }
+    device().changed.notify_all();
+    stuck.Close();
+    EXPECT_EQ(device().writes.size(), 1u);
+    EXPECT_THAT(TraceLines(), ElementsAre("WARNING:  CSerialPort write error: 256 Failed with the following error: "
+                                          "Success\tPort: 1",
+                                          "CSerialPort write error: 256", "WriteToPort: WriteBuffer full!"));
+}
+
 TEST_F(MonitorTest, AWriteLongerThanTheBufferIsRefusedWithoutWriting)
 {
     Start();

@@ -175,8 +175,9 @@ int FakeSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::size_
 
 int FakeSerialDevice::WriteResult(std::size_t& written)
 {
-    std::lock_guard guard(state_->lock);
+    std::unique_lock guard(state_->lock);
     Record("WriteResult");
+    state_->changed.wait(guard, [&] { return !state_->holdWrites; });
     written = state_->writeResult == 0 ? pendingWriteSize_ : 0;
     return state_->writeResult;
 }

@@ -29,6 +29,7 @@ struct FakeDeviceState {
     int clearErrorResult = 0;
     int startWriteResult = 0;  // kErrorIoPending: WriteResult decides
     int writeResult = 0;
+    bool holdWrites = false;   // a pending write does not finish while set
     int startReadResult = 0;
     int readResult = 0;
     // Event waits: answers of the next starts, in order; when none is left

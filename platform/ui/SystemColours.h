@@ -9,7 +9,9 @@ namespace railvox {
 // that the custom controls follow the user's theme:
 //   BtnFace     the face of a button        (QPalette::Button)
 //   BtnHighlight the brightest edge          (QPalette::Light)
-//   Light3D     the inner light edge         (QPalette::Midlight)
+//   Light3D     the inner light edge         (QPalette::Midlight when it lies
+//               between the face and the highlight, else halfway between
+//               them: some styles make Midlight darker than the face)
 //   BtnShadow   the inner shadow edge        (QPalette::Dark)
 //   DkShadow3D  the outer, darkest edge      (QPalette::Shadow)
 //   BtnText     the caption of a button      (QPalette::ButtonText)

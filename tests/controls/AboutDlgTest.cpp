@@ -13,17 +13,7 @@
 #include "resources/ResourceError.h"
 #include "tests/controls/UrlRecorder.h"
 #include "tests/platform/ui/GuiTestApp.h"
-
-// Takes the compiled-in pictures out of the program and puts them back (the
-// resource functions live outside every namespace).
-static void DropPictures()
-{
-    Q_CLEANUP_RESOURCE(railvox_images);
-}
-static void RestorePictures()
-{
-    Q_INIT_RESOURCE(railvox_images);
-}
+#include "tests/platform/ui/WithoutPictures.h"
 
 namespace railvox {
 namespace {
@@ -111,9 +101,10 @@ TEST_F(AboutDlgTest, OkButtonShowsItsPressedPictureAndCloses)
 
 TEST_F(AboutDlgTest, MissingPictureStopsTheBoxFromOpening)
 {
-    DropPictures();
-    EXPECT_THROW(AboutDlg(), ResourceError);
-    RestorePictures();
+    {
+        test::WithoutPictures missing;
+        EXPECT_THROW(AboutDlg(), ResourceError);
+    }
     EXPECT_NO_THROW(AboutDlg());
 }
 

@@ -80,12 +80,23 @@ void NetworkService::Stop() {
 bool NetworkService::IsRunning() const { return withrottle_ || dccex_; }
 
 QString NetworkService::ConnectAddress() const {
-    if (!settings_.localOnly) {
-        for (const QHostAddress& address : QNetworkInterface::allAddresses())
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal())
-                return address.toString();
+    if (settings_.localOnly) return QHostAddress(QHostAddress::LocalHost).toString();
+    // Prefer a wired or wireless interface that is up over bridges and tunnels.
+    QString fallback;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const bool preferred = interface.type() == QNetworkInterface::Ethernet || interface.type() == QNetworkInterface::Wifi;
+        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
+            const QHostAddress address = entry.ip();
+            if (address.protocol() != QAbstractSocket::IPv4Protocol || address.isLinkLocal()) continue;
+            if (preferred) return address.toString();
+            if (fallback.isEmpty()) fallback = address.toString();
+        }
     }
-    return QHostAddress(QHostAddress::LocalHost).toString();
+    return fallback.isEmpty() ? QHostAddress(QHostAddress::LocalHost).toString() : fallback;
 }
 
 quint16 NetworkService::WiThrottlePort() const { return withrottle_ ? withrottle_->Port() : 0; }

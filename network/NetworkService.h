@@ -8,6 +8,9 @@
 // connected clients (with a signal), a callback when a client changed a
 // locomotive (so the panel can refresh when it is its own address), and the
 // Notify calls through which the panel's own changes reach the clients.
+//
+// Create, use and destroy it on the thread that owns the decoder table and
+// runs its Qt event loop: every client command reaches the table there.
 #include "network/LayoutControl.h"
 #include "network/MdnsAdvertiser.h"
 #include "network/ThrottleSession.h"
@@ -47,8 +50,8 @@ public:
     void Stop();
     bool IsRunning() const;
 
-    // The address a client connects to: the first IPv4 address of this
-    // machine on a network, or 127.0.0.1 when local only or off-line.
+    // The address a client connects to: this machine's IPv4 address on its
+    // (wired or wireless) network, or 127.0.0.1 when local only or off-line.
     QString ConnectAddress() const;
     // Ports listened on, 0 when that server is off.
     quint16 WiThrottlePort() const;

@@ -12,12 +12,16 @@ namespace railvox {
 class Application {
 public:
     explicit Application(QString applicationName = QStringLiteral("Railvox"));
-    ~Application();
+    virtual ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     // The object that lives now; null before or after.
     static Application* Current();
+
+    // The program's start: what the derived application does when it runs.
+    // Answers whether the application goes on running afterwards.
+    virtual bool InitInstance() { return false; }
 
     // Sets the settings root: every setting lives below vendor/application.
     void SetRegistryKey(const QString& vendor);

@@ -631,13 +631,15 @@ void Dialog::keyPressEvent(QKeyEvent* e)
             focused->click();
             return;
         }
-        for (QWidget* control : controls_) {
-            auto* button = qobject_cast<QPushButton*>(control);
-            if (button != nullptr && button->isDefault()) {
-                if (button->isVisible() && button->isEnabled())
-                    button->click();
-                return;
-            }
+        // The template's default button (Qt moves its own "default" mark
+        // to whichever push button has the focus).
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            if (template_.controls[i].kind != ControlKind::DefPushButton)
+                continue;
+            auto* button = qobject_cast<QPushButton*>(controls_[i]);
+            if (button != nullptr && button->isVisible() && button->isEnabled())
+                button->click();
+            return;
         }
         return;
     }

@@ -37,14 +37,21 @@ public:
         ::close(fd_);
     }
     bool Listening() const { return listening_; }
-    // Takes whatever the device has sent so far, without waiting.
+    // Takes whatever the device has sent so far, without waiting. Every
+    // switch-on opens the device anew, and it connects anew.
     void Poll(TrackPackets& packets) {
         if (peer_ < 0) peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (peer_ < 0) return;
         std::uint8_t buffer[kTrackRecordSize * 256];
         for (;;) {
             const ssize_t n = ::recv(peer_, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
+            if (n == 0) {
+                ::close(peer_);
+                peer_ = -1;
+                pending_.clear();
+                return;
+            }
+            if (n < 0) return;
             pending_.insert(pending_.end(), buffer, buffer + n);
             std::size_t at = 0;
             for (; at + kTrackRecordSize <= pending_.size(); at += kTrackRecordSize) {
@@ -120,6 +127,22 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     ASSERT_NE(firstSpeed, seen.end());
     EXPECT_LT(firstSpeed, firstF1);
     EXPECT_TRUE(std::all_of(firstSpeed, firstSpeed + 3, [&](const TrackPacket& p) { return p.bytes == speed9; }));
+
+    // Track power off from the phone: the line falls silent; on again: the refresh resumes.
+    phone.Send("PPA0\n");
+    EXPECT_THAT(phone.LinesUntil("PPA0"), ::testing::Contains("PPA0"));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100)); // what was under way drains
+    collect();
+    seen.clear();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    collect();
+    EXPECT_TRUE(seen.empty()) << seen.size() << " packets while off";
+    phone.Send("PPA1\n");
+    EXPECT_THAT(phone.LinesUntil("PPA1"), ::testing::Contains("PPA1"));
+    EXPECT_TRUE(PumpUntil([&] {
+        collect();
+        return count(speed9) >= 1;
+    }));
 
     serve.terminate();
     ASSERT_TRUE(serve.waitForFinished(5000));

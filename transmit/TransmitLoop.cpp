@@ -9,6 +9,10 @@ namespace railvox {
 
 IterationResult TransmitLoop::RunIteration()
 {
+    // A dead device takes nothing more: queued entries stay for the next port.
+    if (port_ != nullptr && port_->Failed())
+        return IterationResult::PortFailed;
+
     DecoderTable& table = *table_;
     PacketRef bytes;
     int length = 0;

@@ -148,13 +148,18 @@ TEST(TransmitLoop, WithoutAPortThePacketIsDroppedAndTheCycleMovesOn)
     EXPECT_THAT(f.Run(1), ElementsAre("G1-4"));
 }
 
-TEST(TransmitLoop, FailedDeviceIsReportedByTheIterationThatFoundIt)
+TEST(TransmitLoop, FailedDeviceIsReportedAndTakesNoMoreQueueEntries)
 {
     LoopFixture f;
     f.port.failAfterWrites = 2;
     f.Activate(4, true, true);
     EXPECT_EQ(f.loop.RunIteration(), IterationResult::Sent);
     EXPECT_EQ(f.loop.RunIteration(), IterationResult::PortFailed);
+
+    f.table.QueuePacket(4, PacketKind::Speed);
+    EXPECT_EQ(f.loop.RunIteration(), IterationResult::PortFailed);
+    EXPECT_EQ(f.table.speedQueue.Count(), 3) << "kept for the port after re-plugging";
+    EXPECT_EQ(f.record->writeAttempts, 2);
 }
 
 } // namespace

@@ -156,6 +156,21 @@ TEST(InterfaceDriver, QueuedWhileOffGoesFirstAndTheRefreshCycleContinuesWhereItS
         ASSERT_EQ(refresh[i], cycle[i % cycle.size()]) << "packet " << i;
 }
 
+TEST(InterfaceDriver, WithNothingToSendTheLoopStillPausesAndPicksUpANewDecoder)
+{
+    DriverFixture f;
+    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
+    f.driver.SwitchOff(); // would never return if the loop scanned on without end
+    EXPECT_EQ(f.driver.State(), InterfaceState::Off);
+
+    const auto port = f.Next();
+    port->Allow(3);
+    ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0));
+    f.Activate(9, false, false);
+    port->WaitForWrites(3);
+    EXPECT_THAT(f.Named(port->Writes()), ElementsAre("S9", "S9", "S9"));
+}
+
 TEST(InterfaceDriver, EveryPortObjectIsReleasedBeforeTheNextOneOpens)
 {
     DriverFixture f;

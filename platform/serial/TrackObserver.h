@@ -18,7 +18,8 @@ class TrackObserver {
 public:
     virtual ~TrackObserver() = default;
     // Bytes that have left the line, in order, at `baud` (10 bits a frame
-    // for 8N1). Called on the device's thread: keep it short.
+    // for 8N1). Called on the device's thread with the hub locked: keep it
+    // short and do not call the hub from here.
     virtual void OnTrackBytes(std::span<const TrackByte> bytes, int baud) = 0;
 };
 

@@ -169,7 +169,7 @@ TEST_F(VirtualDeviceTest, AWriteBeyondTheBufferWaitsForRoomOrAnAbort)
     EXPECT_EQ(device->WriteResult(n), ECANCELED);
 }
 
-TEST_F(VirtualDeviceTest, ModemLinesAreKeptAndLoweredWhenTheDeviceCloses)
+TEST_F(VirtualDeviceTest, ModemLinesAreKeptAndImpossibleLineFormatsRefused)
 {
     VirtualSerialDevice device(clock, nullptr, socketPath);
     EXPECT_EQ(device.Control(ModemControl::SetRts), 0);

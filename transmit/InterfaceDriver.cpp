@@ -2,10 +2,9 @@
 
 #include "diagnostics/TraceLog.h"
 #include "platform/serial/SerialConstants.h"
+#include "platform/system/ThreadPriority.h"
 #include "transmit/TransmitLoop.h"
 #include "transmit/TransmitThread.h"
-
-#include "platform/system/ThreadPriority.h"
 
 #include <utility>
 

@@ -7,10 +7,9 @@
 // state are left as they are, so whatever was queued while off goes out
 // first after the next switch-on.
 //
-// Where the classic design stayed silent or left a thread behind: SwitchOn
-// answers whether the port opened, the driver says when the device failed
-// while on, and destroying the driver ends the paused thread (it never
-// outlives the table and port it uses).
+// SwitchOn answers whether the port opened, the driver says when the device
+// failed while on, and destroying the driver ends the paused thread, which
+// must never outlive the table and the port it uses.
 //
 // It does not choose packets (TransmitLoop does) or talk to the device
 // itself (the port does).

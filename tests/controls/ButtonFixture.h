@@ -25,7 +25,7 @@ inline const QColor kHighlight(255, 255, 0);
 inline const QColor kDarkShadow(0, 0, 255);
 inline const QColor kLight(0, 255, 0);
 inline const QColor kShadow(255, 0, 0);
-inline const QColor kFace(200, 200, 200);
+inline const QColor kFace(40, 40, 40);  // darker than the light colours, as a face is
 inline const QColor kText(10, 20, 30);
 
 inline void UseTestPalette()

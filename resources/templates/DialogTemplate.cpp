@@ -148,7 +148,12 @@ DialogTemplate ParseTemplate(const QJsonObject& root)
     for (int i = 0; i < list.size(); ++i) {
         if (!list[i].isObject())
             throw ParseError{QStringLiteral("control %1: must be an object").arg(i + 1)};
-        result.controls.push_back(ParseControl(list[i].toObject(), i));
+        ControlTemplate control = ParseControl(list[i].toObject(), i);
+        // Controls are found by id: only the "no id" value -1 may repeat.
+        for (const ControlTemplate& earlier : result.controls)
+            if (control.id != -1 && earlier.id == control.id)
+                throw ParseError{QStringLiteral("control %1: id %2 is used twice").arg(i + 1).arg(control.id)};
+        result.controls.push_back(std::move(control));
     }
     return result;
 }

@@ -76,6 +76,9 @@ TEST(DialogTemplate, NamesWhatIsWrong)
          "control 1: unknown kind \"knob\""},
         {R"({"id": 1, "rect": [0, 0, 1, 1], "controls": [{"id": 3, "kind": "ltext", "rect": [0, 0, -1, 1]}]})",
          "negative size"},
+        {R"({"id": 1, "rect": [0, 0, 1, 1], "controls": [{"id": 3, "kind": "ltext", "rect": [0, 0, 1, 1]},
+             {"id": 3, "kind": "ltext", "rect": [0, 0, 1, 1]}]})",
+         "control 2: id 3 is used twice"},
     };
     for (const Case& c : cases) {
         QString error;

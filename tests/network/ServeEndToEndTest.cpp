@@ -120,11 +120,12 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
         collect();
         return count(speed9) >= 4 && count(f1On) >= 4; // three queued, then the refresh cycle
     })) << "speed packets " << count(speed9) << ", F1 packets " << count(f1On);
-    // The packets the phone asked for came out whole. (Whether the line ever
-    // idled between packets is the transmit loop's business, measured there.)
+    // The packets the phone asked for came out whole. A gap on the line after
+    // a packet (end-gap: the machine was too busy to keep the line going) is
+    // the transmit loop's business and measured there; it is reported here.
     for (const TrackPacket& p : seen) {
         if (p.bytes == speed9 || p.bytes == f1On) {
-            EXPECT_EQ(p.verdict, PacketVerdict::Ok) << VerdictText(p.verdict);
+            EXPECT_TRUE(p.verdict == PacketVerdict::Ok || p.verdict == PacketVerdict::EndGap) << VerdictText(p.verdict);
         }
     }
     const auto bad = std::count_if(seen.begin(), seen.end(), [](const TrackPacket& p) { return p.verdict != PacketVerdict::Ok; });

@@ -4,6 +4,9 @@
 #include "resources/ResourceError.h"
 #include "resources/templates/DialogTemplate.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace railvox {
@@ -98,6 +101,18 @@ TEST(DialogTemplate, DebugWindowTemplateComesFromTheResources)
     EXPECT_EQ(t.controls[0].kind, ControlKind::DefPushButton);
     EXPECT_EQ(t.controls.back().id, 1031);
     EXPECT_EQ(t.controls.back().rect, (DialogUnitRect{70, 100, 40, 8}));
+}
+
+TEST(DialogTemplate, EveryTemplateInTheResourcesLoads)
+{
+    const QStringList files = QDir(QStringLiteral(":/templates")).entryList({QStringLiteral("*.json")});
+    EXPECT_TRUE(files.contains(QStringLiteral("135.json")));
+    for (const QString& file : files) {
+        bool numbered = false;
+        const int id = QFileInfo(file).baseName().toInt(&numbered);
+        ASSERT_TRUE(numbered) << file.toStdString();
+        EXPECT_NO_THROW(LoadDialogTemplate(id)) << file.toStdString();
+    }
 }
 
 TEST(DialogTemplate, MissingTemplateIsAResourceError)

@@ -1,0 +1,178 @@
+// The panel's decoder controls: address list, speed slider, direction,
+// function keys, speed-step mode, STOP, and RefreshPanel.
+#include "console/ControlPanelDlg.h"
+
+#include "decoders/DecoderState.h"
+
+namespace railvox {
+
+namespace {
+
+struct FunctionKeyRow {
+    int id;
+    int number; // as SetFunction numbers them: 1 is FL
+    PacketKind kind;
+};
+
+// Slot 0 is FL, slots 1..8 are F1..F8.
+constexpr std::array<FunctionKeyRow, 9> kFunctionKeys = {{
+    {1001, 1, PacketKind::Lights},
+    {1002, 2, PacketKind::Functions1to4},
+    {1003, 3, PacketKind::Functions1to4},
+    {1004, 4, PacketKind::Functions1to4},
+    {1008, 5, PacketKind::Functions1to4},
+    {1009, 6, PacketKind::Functions5to8},
+    {1010, 7, PacketKind::Functions5to8},
+    {1011, 8, PacketKind::Functions5to8},
+    {1012, 9, PacketKind::Functions5to8},
+}};
+
+// The top speed step of a mode index; 0 for an unknown index.
+int TopStepOf(int mode)
+{
+    switch (mode) {
+    case kMode14: return 14;
+    case kMode28: return 28;
+    case kMode128: return 126;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+int ControlPanelDlg::LimitInField(int list, int value, int lowest, int highest)
+{
+    if (value > highest) {
+        value = highest;
+        SetDlgItemInt(list, highest);
+    }
+    if (value < lowest) {
+        value = lowest;
+        SetDlgItemInt(list, lowest);
+    }
+    return value;
+}
+
+void ControlPanelDlg::ClampPanelAddress()
+{
+    // 10240 itself lies outside the table: the table then ignores the address.
+    m_nAddress = LimitInField(1000, m_nAddress, 0, kTableSize);
+    if (!m_pDecoderTable)
+        return;
+    m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
+    RefreshPanel();
+}
+
+void ControlPanelDlg::OnAddressSelChange()
+{
+    m_nAddress = GetComboBox(1000).GetCurSel();
+    ClampPanelAddress();
+}
+
+void ControlPanelDlg::OnAddressEditChange()
+{
+    m_nAddress = GetDlgItemInt(1000);
+    ClampPanelAddress();
+}
+
+void ControlPanelDlg::OnVScroll(int, int, QWidget*)
+{
+    const int speed = m_nTopStep - GetSlider(1013).GetPos();
+    if (speed != m_nSpeed && m_pDecoderTable) {
+        m_nSpeed = speed;
+        m_pDecoderTable->SetSpeed(m_nAddress, speed);
+        m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
+    }
+    SetDlgItemText(1006, QString::asprintf("%d", m_nSpeed));
+}
+
+void ControlPanelDlg::OnDirection()
+{
+    if (!m_pDecoderTable)
+        return;
+    m_nDirection = m_nDirection == 0 ? 1 : 0;
+    m_btnDirection.SetArrowDirection(m_nDirection == 0 ? 1 : 0);
+    m_pDecoderTable->SetDirection(m_nAddress, m_nDirection);
+    m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Direction);
+    InvalidateDlgItem(1005, true);
+}
+
+void ControlPanelDlg::OnFunctionKey(int slot)
+{
+    if (!m_pDecoderTable || slot < 0 || slot >= 9)
+        return;
+    const FunctionKeyRow& row = kFunctionKeys[static_cast<std::size_t>(slot)];
+    int& value = m_functions[static_cast<std::size_t>(slot)];
+    value = value == 0 ? 1 : 0;
+    m_pDecoderTable->SetFunction(m_nAddress, row.number, value);
+    m_pDecoderTable->QueuePacket(m_nAddress, row.kind);
+    RoundButton& key = FunctionKey(slot);
+    key.lit = value != 0;
+    key.Invalidate();
+    InvalidateDlgItem(row.id, true);
+}
+
+void ControlPanelDlg::OnSpeedMode()
+{
+    if (!m_pDecoderTable)
+        return;
+    m_nSpeedMode = (m_nSpeedMode + 1) % 3;
+    m_nTopStep = TopStepOf(m_nSpeedMode);
+    if (m_nSpeed > m_nTopStep)
+        m_nSpeed = m_nTopStep; // only the panel's copy; the decoder keeps its step
+    m_pDecoderTable->SetSpeedMode(m_nAddress, m_nSpeedMode);
+    m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::SpeedMode);
+    SliderCtrl slider = GetSlider(1013);
+    slider.SetRange(0, m_nTopStep, false);
+    slider.SetPos(m_nTopStep - m_nSpeed, true);
+    InvalidateDlgItem(1013, true);
+    SetDlgItemInt(1006, 0);
+    SetDlgItemInt(1000, m_nAddress);
+    SetDlgItemInt(1017, m_nTopStep);
+}
+
+void ControlPanelDlg::OnStop()
+{
+    if (!m_pDecoderTable)
+        return;
+    m_nSpeed = 0;
+    m_pDecoderTable->EmergencyStop(m_nAddress);
+    m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
+    SliderCtrl slider = GetSlider(1013);
+    slider.SetRange(0, m_nTopStep, false);
+    slider.SetPos(m_nTopStep, true);
+    SetDlgItemText(1006, QString::asprintf("%d", 0));
+}
+
+void ControlPanelDlg::RefreshPanel()
+{
+    DecoderState state;
+    if (!m_pDecoderTable || !m_pDecoderTable->GetState(m_nAddress, state))
+        return;
+
+    if (state.speedMode != m_nSpeedMode) {
+        m_nSpeedMode = state.speedMode;
+        if (const int top = TopStepOf(m_nSpeedMode); top != 0)
+            m_nTopStep = top;
+        GetSlider(1013).SetRange(0, m_nTopStep, false);
+        InvalidateDlgItem(1013, true);
+        SetDlgItemText(1017, QString::asprintf("%d", m_nTopStep));
+    }
+    if (state.speed != m_nSpeed) {
+        m_nSpeed = state.speed;
+        GetSlider(1013).SetPos(m_nTopStep - m_nSpeed, true);
+        InvalidateDlgItem(1013, true);
+        SetDlgItemText(1006, QString::asprintf("%d", m_nSpeed));
+    }
+    if (state.direction != m_nDirection)
+        OnDirection();
+    for (int slot = 0; slot < 9; ++slot)
+        if (state.functions[static_cast<std::size_t>(slot)] != m_functions[static_cast<std::size_t>(slot)])
+            OnFunctionKey(slot);
+    if (state.joystickKind != m_nShownJoystickKind) {
+        m_nShownJoystickKind = state.joystickKind;
+        SetDlgItemText(1050, m_nShownJoystickKind != 0 ? QStringLiteral("digital") : QStringLiteral("analog"));
+    }
+}
+
+} // namespace railvox

@@ -1,0 +1,272 @@
+#include "console/ControlPanelDlg.h"
+
+#include "controls/AboutDlg.h"
+#include "diagnostics/DebugWindow.h"
+#include "diagnostics/PlacementRecord.h"
+#include "placement/PlacementKeeper.h"
+#include "platform/joystick/JoystickMessages.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/SystemMenu.h"
+#include "resources/ResourceError.h"
+#include "transmit/dialog/PortSettingsDlg.h"
+
+#include <QPainter>
+#include <QStringList>
+
+namespace railvox {
+
+namespace {
+
+constexpr int kShowNormal = 5;
+constexpr int kAddressListSize = 10240;
+constexpr int kJoystickListSize = 124;
+constexpr int kSwitchListSize = 64;
+
+QStringList Numbers(int first, int count)
+{
+    QStringList texts;
+    texts.reserve(count);
+    for (int n = first; n < first + count; ++n)
+        texts.append(QString::number(n));
+    return texts;
+}
+
+} // namespace
+
+ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, QWidget* parent)
+    : Dialog(kTemplateId, parent),
+      m_pDebugWnd(debugWnd),
+      services_(std::move(services)),
+      ownNotice_(this),
+      notice_(services_.notice != nullptr ? *services_.notice : ownNotice_),
+      joystickForwarder_(GetMessagePoster())
+{
+    m_hIcon = LoadIcon(128);
+    for (RoundButton* key : {&m_btnF8, &m_btnF7, &m_btnF6, &m_btnF5, &m_btnF4, &m_btnF3, &m_btnF2, &m_btnF1,
+                             &m_btnLights})
+        key->filled = true;
+
+    m_pTraceLog = std::make_unique<TraceLog>("RailvoxTrace.rtf", "1.1");
+    m_pTraceLog->Enable(false);
+    m_pDecoderTable = std::make_unique<DecoderTable>(*m_pDebugWnd, m_nAddress, kTableSize, *m_pTraceLog, notice_);
+    m_pInterface = std::make_unique<InterfaceDriver>(services_.makePort);
+    // Called on the transmit thread: only a message crosses to the panel.
+    m_pInterface->SetFailureHandler([poster = GetMessagePoster()] {
+        poster->Post(Message{kInterfaceStoppedMessage, 0, 0});
+    });
+
+    for (int address = 1; address <= 5; ++address) {
+        m_pDecoderTable->SetSpeed(address, m_nSpeed);
+        m_pDecoderTable->QueuePacket(address, PacketKind::Speed);
+    }
+    m_nJoy2Address = 2;
+    m_nJoy1Address = 3;
+    m_nAddress = 3;
+    m_pDecoderTable->SetSpeed(m_nAddress, 0);
+    m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
+    m_nSwitchAddress = 1;
+
+    MapHandlers();
+}
+
+ControlPanelDlg::~ControlPanelDlg()
+{
+    // A panel that was never closed still lets go of the joystick and stops
+    // transmitting before the table it reads from goes.
+    if (captured_)
+        services_.joysticks.joyReleaseCapture(m_nCapturedJoystick);
+    m_pInterface.reset();
+    m_throttles.clear();
+    m_pDecoderTable.reset();
+}
+
+void ControlPanelDlg::MapHandlers()
+{
+    MapCommand(1000, Notify::SelChange, [this] { OnAddressSelChange(); });
+    MapCommand(1000, Notify::EditChange, [this] { OnAddressEditChange(); });
+    MapCommand(1005, Notify::Clicked, [this] { OnDirection(); });
+    constexpr std::array<int, 9> keyIds = {1001, 1002, 1003, 1004, 1008, 1009, 1010, 1011, 1012};
+    for (int slot = 0; slot < 9; ++slot)
+        MapCommand(keyIds[static_cast<std::size_t>(slot)], Notify::Clicked, [this, slot] { OnFunctionKey(slot); });
+    MapCommand(1007, Notify::Clicked, [this] { OnSpeedMode(); });
+    MapCommand(1014, Notify::Clicked, [this] { OnStop(); });
+    MapCommand(1041, Notify::Clicked, [this] { OnStraight(); });
+    MapCommand(1042, Notify::Clicked, [this] { OnThrown(); });
+    MapCommand(1027, Notify::SelChange, [this] { OnSwitchSelChange(); });
+    MapCommand(1027, Notify::EditChange, [this] { OnSwitchEditChange(); });
+    MapCommand(1032, Notify::Clicked, [this] { OnInterfaceOn(); });
+    MapCommand(1033, Notify::Clicked, [this] { OnInterfaceOff(); });
+    MapCommand(1046, Notify::Clicked, [this] { OnJoystickKind(1, 0); });
+    MapCommand(1047, Notify::Clicked, [this] { OnJoystickKind(1, 1); });
+    MapCommand(1048, Notify::Clicked, [this] { OnJoystickKind(2, 0); });
+    MapCommand(1049, Notify::Clicked, [this] { OnJoystickKind(2, 1); });
+    MapCommand(1015, Notify::SelChange, [this] { OnJoystickAddress(1, true); });
+    MapCommand(1015, Notify::EditChange, [this] { OnJoystickAddress(1, false); });
+    MapCommand(1022, Notify::SelChange, [this] { OnJoystickAddress(2, true); });
+    MapCommand(1022, Notify::EditChange, [this] { OnJoystickAddress(2, false); });
+}
+
+void ControlPanelDlg::DoDataExchange(DataExchange& dx)
+{
+    Dialog::DoDataExchange(dx);
+    DDX_Control(dx, 1041, m_btnStraight);
+    DDX_Control(dx, 1042, m_btnThrown);
+    DDX_Control(dx, 1007, m_btnSpeedMode);
+    DDX_Control(dx, 1032, m_btnOn);
+    DDX_Control(dx, 1033, m_btnOff);
+    DDX_Control(dx, 1014, m_btnStop);
+    DDX_Control(dx, 1005, m_btnDirection);
+    DDX_Control(dx, 1012, m_btnF8);
+    DDX_Control(dx, 1011, m_btnF7);
+    DDX_Control(dx, 1010, m_btnF6);
+    DDX_Control(dx, 1009, m_btnF5);
+    DDX_Control(dx, 1008, m_btnF4);
+    DDX_Control(dx, 1004, m_btnF3);
+    DDX_Control(dx, 1003, m_btnF2);
+    DDX_Control(dx, 1002, m_btnF1);
+    DDX_Control(dx, 1001, m_btnLights);
+    DDX_Radio(dx, 1046, m_nJoy1Radio);
+    DDX_Radio(dx, 1048, m_nJoy2Radio);
+}
+
+bool ControlPanelDlg::OnInitDialog()
+{
+    Dialog::OnInitDialog();
+    PlacementKeeper::InstallOn(this, services_.settings, "Settings", "MainWndPos", kShowNormal);
+
+    SliderCtrl slider = GetSlider(1013);
+    slider.SetRange(0, m_nTopStep, false);
+    slider.SetPos(m_nTopStep, true);
+    SetDlgItemInt(1006, 0);
+
+    SetDlgItemInt(1000, m_nAddress);
+    SetDlgItemInt(1015, m_nJoy1Address);
+    SetDlgItemInt(1022, m_nJoy2Address);
+    SetDlgItemInt(1027, m_nSwitchAddress);
+    GetComboBox(1000).AddStrings(Numbers(0, kAddressListSize));
+    GetComboBox(1015).AddStrings(Numbers(0, kJoystickListSize));
+    GetComboBox(1022).AddStrings(Numbers(0, kJoystickListSize));
+    GetComboBox(1027).AddStrings(Numbers(1, kSwitchListSize));
+
+    SetIcon(m_hIcon, true);
+    SetIcon(m_hIcon, false);
+
+    m_nComPort = services_.settings.GetProfileInt("Interface", "com", 0);
+    m_nBaudIndex = services_.settings.GetProfileInt("Interface", "baud", 0);
+    WriteStatus(QString::asprintf("COM%d closed", m_nComPort + 1));
+
+    EnableDlgItem(IDOK, false);
+    ShowDlgItem(IDOK, false);
+    ShowDlgItem(IDCANCEL, false);
+
+    if (SystemMenu* menu = GetSystemMenu()) {
+        const QString portSettings = LoadString(102);
+        if (!portSettings.isEmpty()) {
+            menu->AppendSeparator();
+            menu->AppendMenu(kCommandPortSettings, portSettings);
+        }
+        const QString about = LoadString(101);
+        if (!about.isEmpty())
+            menu->AppendMenu(kCommandAbout, about);
+    }
+
+    m_btnDirection.SetArrowDirection(0);
+    SetWindowText(QStringLiteral("Railvox 1.5"));
+
+    if (SetUpJoysticks() == 1)
+        captured_ = services_.joysticks.joySetCapture(joystickForwarder_, m_nCapturedJoystick, 0, true) ==
+                    JoyResult::Ok;
+    m_nTimer = SetTimer(kTimerId, kTimerPeriodMs);
+    return true;
+}
+
+void ControlPanelDlg::OnOK()
+{
+    Close(true);
+}
+
+void ControlPanelDlg::OnCancel()
+{
+    Close(false);
+}
+
+void ControlPanelDlg::Close(bool ok)
+{
+    if (closed_) {
+        ok ? Dialog::OnOK() : Dialog::OnCancel();
+        return;
+    }
+    closed_ = true;
+    KillTimer(m_nTimer);
+    if (captured_) {
+        services_.joysticks.joyReleaseCapture(m_nCapturedJoystick);
+        captured_ = false;
+    }
+    m_pInterface->SwitchOff();
+    ok ? Dialog::OnOK() : Dialog::OnCancel();
+    services_.settings.WriteProfileInt("Interface", "version", 15);
+    m_pInterface.reset();
+    m_nJoystickCount = 0; // the throttles drive the table; nothing may use them now
+    m_pDecoderTable.reset();
+    SavePlacement(this, services_.settings, "Settings", "RailvoxDlg");
+}
+
+bool ControlPanelDlg::PreTranslateMessage(const Message& message)
+{
+    if (Dialog::PreTranslateMessage(message))
+        return true;
+    const auto first = static_cast<std::uint32_t>(message.wParam);
+    const auto second = static_cast<std::uint32_t>(message.lParam);
+    switch (message.message) {
+    case MM_JOY1MOVE: return OnJoystickMove(first, second, 1);
+    case MM_JOY2MOVE: return OnJoystickMove(first, second, 2);
+    case MM_JOY1ZMOVE:
+    case MM_JOY2ZMOVE: return true;
+    case MM_JOY1BUTTONDOWN: return OnJoystickButton(first, second, 1);
+    case MM_JOY2BUTTONDOWN: return OnJoystickButton(first, second, 2);
+    case kInterfaceStoppedMessage: OnInterfaceStopped(); return true;
+    default: return false;
+    }
+}
+
+void ControlPanelDlg::OnSysCommand(unsigned id, std::intptr_t lParam)
+{
+    try {
+        if (id == kCommandPortSettings) {
+            PortSettingsDlg dialog(services_.settings);
+            dialog.DoModal();
+            return;
+        }
+        if ((id & 0xFFF0u) == kCommandAbout) {
+            AboutDlg dialog;
+            dialog.DoModal();
+            return;
+        }
+    } catch (const ResourceError&) {
+        return; // a missing button picture: the dialog is not shown
+    }
+    Dialog::OnSysCommand(id, lParam);
+}
+
+void ControlPanelDlg::OnPaint(QPainter& painter, bool iconic)
+{
+    if (!iconic) {
+        Dialog::OnPaint(painter, iconic);
+        return;
+    }
+    Dialog::OnPaint(painter, iconic); // the icon's background
+    const QSize icon = SystemIconSize();
+    const int x = (width() - icon.width() + 1) / 2;
+    const int y = (height() - icon.height() + 1) / 2;
+    DrawIcon(painter, x, y, m_hIcon);
+}
+
+RoundButton& ControlPanelDlg::FunctionKey(int slot)
+{
+    std::array<RoundButton*, 9> keys = {&m_btnLights, &m_btnF1, &m_btnF2, &m_btnF3, &m_btnF4,
+                                        &m_btnF5,     &m_btnF6, &m_btnF7, &m_btnF8};
+    return *keys.at(static_cast<std::size_t>(slot));
+}
+
+} // namespace railvox

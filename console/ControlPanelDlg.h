@@ -1,0 +1,157 @@
+#pragma once
+// The main control panel (template 102), the program's one window. It owns
+// the trace log, the decoder table, the track interface and the joystick
+// throttles for the whole run.
+//
+// Left half: one locomotive decoder at a time (address list, speed slider,
+// direction arrow, FL and F1..F8, speed-step mode, STOP). Right half: one
+// turnout, the two joystick ports and their kinds. Bottom: the interface On
+// and Off with its status line. The window menu adds "Port Settings" and
+// "About Railvox...".
+//
+// Every operator change goes to the decoder through the table and queues the
+// packet that carries it. The panel keeps a copy of the shown decoder's
+// state; RefreshPanel brings the controls back in line with the table.
+//
+// The interface: a switch-on whose port does not open leaves the interface
+// off and says "COM%d failed", with the system's reason as the status line's
+// tool tip, so that the next On tries again. A port that fails while on is
+// switched off and reported the same way.
+//
+// Closing (Cancel, Esc, the close box; OK is hidden) stops the timer,
+// releases the joystick, switches the interface off, writes
+// "Interface"/"version" and deletes the interface before the table.
+#include "console/JoystickForwarder.h"
+#include "console/JoystickThrottle.h"
+#include "console/PanelServices.h"
+#include "controls/ArrowButton.h"
+#include "controls/PillButton.h"
+#include "controls/RoundButton.h"
+#include "diagnostics/TraceLog.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "transmit/DecoderTable.h"
+#include "transmit/InterfaceDriver.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace railvox {
+
+class DebugWindow;
+
+class ControlPanelDlg : public Dialog {
+public:
+    static constexpr int kTemplateId = 102;
+    static constexpr int kTimerId = 2;
+    static constexpr int kTimerPeriodMs = 750;
+    static constexpr unsigned kCommandAbout = 16;
+    static constexpr unsigned kCommandPortSettings = 17;
+    // Posted by the transmit thread when the loop stopped by itself.
+    static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
+    static constexpr int kTableSize = 10240;
+
+    ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, QWidget* parent = nullptr);
+    ~ControlPanelDlg() override;
+
+    void DoDataExchange(DataExchange& dx) override;
+    bool PreTranslateMessage(const Message& message) override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // ----- handlers
+    void OnSysCommand(unsigned id, std::intptr_t lParam) override;
+    void OnPaint(QPainter& painter, bool iconic) override;
+    QIcon OnQueryDragIcon() const { return m_hIcon; }
+    void OnVScroll(int code, int position, QWidget* scrollControl) override;
+    void OnTimer(int timerId) override;
+    void OnAddressSelChange();
+    void OnAddressEditChange();
+    void OnDirection();
+    // `slot` 0 is FL, 1..8 are F1..F8.
+    void OnFunctionKey(int slot);
+    void OnSpeedMode();
+    void OnStop();
+    void RefreshPanel();
+    void OnStraight();
+    void OnThrown();
+    void OnSwitchSelChange();
+    void OnSwitchEditChange();
+    void OnInterfaceOn();
+    void OnInterfaceOff();
+
+    // ----- joysticks
+    int SetUpJoysticks();
+    bool OnJoystickMove(std::uint32_t buttons, std::uint32_t position, int port);
+    bool OnJoystickButton(std::uint32_t buttons, std::uint32_t position, int port);
+    // `port` 1 or 2; `kind` 0 analog, 1 digital.
+    void OnJoystickKind(int port, int kind);
+    // `port` 1 or 2; `fromSelection` for a choice from the list.
+    void OnJoystickAddress(int port, bool fromSelection);
+
+    // ----- members, in the order the panel declares them
+    PillButton m_btnStraight, m_btnThrown, m_btnSpeedMode, m_btnOn, m_btnOff, m_btnStop;
+    ArrowButton m_btnDirection;
+    RoundButton m_btnF8, m_btnF7, m_btnF6, m_btnF5, m_btnF4, m_btnF3, m_btnF2, m_btnF1, m_btnLights;
+    int m_nJoy1Radio = 1;
+    int m_nJoy2Radio = 2;
+    int m_nJoyThreshold = 125;
+    unsigned m_nCapturedJoystick = 0;
+    unsigned m_nJoystickCount = 0;
+    std::vector<std::unique_ptr<JoystickThrottle>> m_throttles;
+    QIcon m_hIcon;
+    int m_nTimer = 0;
+    std::array<int, 9> m_functions{};
+    int m_nSpeed = 0;
+    int m_nDirection = 1;
+    int m_nTopStep = 28;
+    int m_nAddress = 3;
+    int m_nSpeedMode = 1;
+    int m_nSwitchAddress = 1;
+    int m_nJoy1Address = 3;
+    int m_nJoy2Address = 2;
+    int m_nShownJoystickKind = -1;
+    int m_nJoy1Kind = -1;
+    int m_nJoy2Kind = -1;
+    int m_bInterfaceOn = 0;
+    int m_nComPort = 0;
+    int m_nBaudIndex = 0;
+    QString m_strStatus;
+    std::unique_ptr<TraceLog> m_pTraceLog;
+    std::unique_ptr<DecoderTable> m_pDecoderTable;
+    std::unique_ptr<InterfaceDriver> m_pInterface;
+    DebugWindow* m_pDebugWnd;
+
+    // Whether a joystick capture is held now.
+    bool HoldsCapture() const { return captured_; }
+    // The function key of slot 0 (FL) .. 8 (F8).
+    RoundButton& FunctionKey(int slot);
+
+private:
+    void MapHandlers();
+    void WriteStatus(const QString& text, const QString& toolTip = {});
+    void ReportSwitchOnFailure();
+    void OnInterfaceStopped();
+    // `value` limited to lowest..highest; a limit is written into the field.
+    int LimitInField(int list, int value, int lowest, int highest);
+    void ClampPanelAddress();
+    void ShowAccessoryState();
+    void Close(bool ok);
+    JoystickThrottle* Throttle(int port) const;
+    void ShowSwitchSetting(int setting);
+
+    PanelServices services_;
+    MessageBoxNotice ownNotice_;
+    UserNotice& notice_;
+    JoystickForwarder joystickForwarder_;
+    bool captured_ = false;
+    bool closed_ = false;
+};
+
+} // namespace railvox

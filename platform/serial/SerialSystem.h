@@ -27,7 +27,7 @@ public:
     {
         return WaitForSignal(signal, timeout);
     }
-    virtual int WaitForAny(std::span<const Signal* const> signals) { return WaitForAnySignal(signals); }
+    virtual int WaitForAny(std::span<const Signal* const> waitSet) { return WaitForAnySignal(waitSet); }
 };
 
 } // namespace railvox

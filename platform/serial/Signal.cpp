@@ -62,11 +62,11 @@ WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout
     }
 }
 
-int WaitForAnySignal(std::span<const Signal* const> signals)
+int WaitForAnySignal(std::span<const Signal* const> waitSet)
 {
     std::vector<pollfd> entries;
-    entries.reserve(signals.size());
-    for (const Signal* s : signals) {
+    entries.reserve(waitSet.size());
+    for (const Signal* s : waitSet) {
         if (!s || !s->Valid()) {
             errno = EBADF;
             return -1;

@@ -28,8 +28,8 @@ private:
 // Waits until `signal` is set, at most `timeout` (negative: no limit).
 WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout);
 
-// Waits without time limit until one of `signals` is set and answers the
+// Waits without time limit until one of `waitSet` is set and answers the
 // index of the lowest one set; -1 (with errno) if the wait itself failed.
-int WaitForAnySignal(std::span<const Signal* const> signals);
+int WaitForAnySignal(std::span<const Signal* const> waitSet);
 
 } // namespace railvox

@@ -1,0 +1,217 @@
+// The panel's start and end: what a first start shows and queues, the lists,
+// the window menu, the trace file, and what closing does to the interface
+// and the settings; the application object's whole run.
+#include "PanelFixture.h"
+
+#include "FakeTrackPort.h"
+#include "console/ControllerApp.h"
+#include "diagnostics/PlacementRecord.h"
+#include "platform/ui/SystemMenu.h"
+
+#include <gmock/gmock.h>
+
+#include <QFile>
+#include <QTimer>
+
+namespace railvox::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Contains;
+
+using ControlPanelStart = PanelFixture;
+
+TEST_F(ControlPanelStart, FirstStartShowsTheStartState)
+{
+    joysticks.Plug(0);
+    ControlPanelDlg& p = Open();
+
+    EXPECT_EQ(p.GetWindowText(), "Railvox 1.5");
+    EXPECT_EQ(Text(1034), "COM1 closed");
+    EXPECT_EQ(Text(1000), "3");
+    EXPECT_EQ(Text(1006), "0");
+    EXPECT_EQ(Text(1017), "28");
+    EXPECT_EQ(Text(1027), "1");
+    EXPECT_EQ(Text(1028), "Straight");
+    EXPECT_EQ(Text(1015), "3");
+    EXPECT_EQ(Text(1022), "2");
+    EXPECT_FALSE(Checked(1046));
+    EXPECT_TRUE(Checked(1047));
+    EXPECT_FALSE(Checked(1048));
+    EXPECT_FALSE(Checked(1049));
+    EXPECT_EQ(Slider()->minimum(), 0);
+    EXPECT_EQ(Slider()->maximum(), 28);
+    EXPECT_EQ(SliderSpeed(), 0);
+    EXPECT_EQ(p.m_btnDirection.Direction(), 0);
+    for (int slot = 0; slot < 9; ++slot) {
+        EXPECT_TRUE(p.FunctionKey(slot).filled) << slot;
+        EXPECT_FALSE(p.FunctionKey(slot).lit) << slot;
+    }
+    EXPECT_FALSE(p.GetDlgItem(IDOK)->isVisible());
+    EXPECT_FALSE(p.GetDlgItem(IDOK)->isEnabled());
+    EXPECT_FALSE(p.GetDlgItem(IDCANCEL)->isVisible());
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_FALSE(p.m_bInterfaceOn);
+
+    ASSERT_EQ(timers.running.count(ControlPanelDlg::kTimerId), 1u);
+    EXPECT_EQ(timers.running[ControlPanelDlg::kTimerId].first, std::chrono::milliseconds(750));
+    EXPECT_TRUE(notice.boxes.empty());
+}
+
+TEST_F(ControlPanelStart, QueuesStoppedSpeedPacketsForAddressesOneToFiveAndThreeAgain)
+{
+    Open();
+    EXPECT_THAT(Drain(Table().speedQueue),
+                ElementsAre(1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 3, 3, 3));
+    for (int address = 1; address <= 5; ++address) {
+        int length = 0;
+        PacketRef bytes;
+        Table().GetSpeedPacket(address, bytes, length);
+        EXPECT_GT(length, 0) << address;
+        EXPECT_EQ(State(address).speed, 0);
+    }
+    EXPECT_EQ(Table().functionGroup1Queue.Count(), 0);
+    EXPECT_EQ(Table().accessoryQueue.Count(), 0);
+}
+
+TEST_F(ControlPanelStart, ListsHoldEveryNumberInOrder)
+{
+    Open();
+    struct List {
+        int id, first, count;
+    };
+    for (const List& list : {List{1000, 0, 10240}, List{1015, 0, 124}, List{1022, 0, 124}, List{1027, 1, 64}}) {
+        QComboBox* combo = Combo(list.id);
+        ASSERT_EQ(combo->count(), list.count) << list.id;
+        EXPECT_EQ(combo->itemText(0).toInt(), list.first) << list.id;
+        EXPECT_EQ(combo->itemText(list.count - 1).toInt(), list.first + list.count - 1) << list.id;
+        EXPECT_EQ(combo->itemText(list.count / 2).toInt(), list.first + list.count / 2) << list.id;
+        EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert) << list.id;
+    }
+}
+
+TEST_F(ControlPanelStart, WindowMenuEndsWithSeparatorPortSettingsAbout)
+{
+    Open();
+    SystemMenu* menu = panel->GetSystemMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto& items = menu->Items();
+    ASSERT_GE(items.size(), 3u);
+    const auto end = items.end();
+    EXPECT_TRUE((end - 3)->separator);
+    EXPECT_EQ((end - 2)->id, 17u);
+    EXPECT_EQ((end - 2)->text, "Port Settings");
+    EXPECT_EQ((end - 1)->id, 16u);
+    EXPECT_EQ((end - 1)->text, "About Railvox...");
+}
+
+TEST_F(ControlPanelStart, StoredPortIsShownClosed)
+{
+    store.WriteProfileInt("Interface", "com", 2);
+    store.WriteProfileInt("Interface", "baud", 1);
+    Open();
+    EXPECT_EQ(Text(1034), "COM3 closed");
+    EXPECT_EQ(panel->m_nComPort, 2);
+    EXPECT_EQ(panel->m_nBaudIndex, 1);
+}
+
+TEST_F(ControlPanelStart, TraceFileIsCreatedEmptyInTheCurrentFolder)
+{
+    {
+        QFile old(QStringLiteral("RailvoxTrace.rtf"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("left from the last run\n");
+    }
+    Open();
+    Click(1001); // builds and encodes packets; tracing stays off
+    QFile trace(QStringLiteral("RailvoxTrace.rtf"));
+    ASSERT_TRUE(trace.exists());
+    EXPECT_EQ(trace.size(), 0);
+}
+
+// Runs the panel modally and closes it as the operator does, with Esc.
+class ControlPanelClose : public PanelFixture {
+protected:
+    void RunAndClose(InterfaceDriver::PortFactory makePort, const std::function<void()>& before)
+    {
+        Make(std::move(makePort));
+        QTimer::singleShot(0, panel.get(), [&] {
+            before();
+            QTest::keyClick(panel.get(), Qt::Key_Escape);
+        });
+        EXPECT_EQ(panel->DoModal(), IDCANCEL);
+    }
+};
+
+TEST_F(ControlPanelClose, ClosingWritesTheVersionAndBothPlacements)
+{
+    RunAndClose({}, [] {});
+    EXPECT_EQ(store.GetProfileInt("Interface", "version", 0), 15);
+    const std::string record = store.GetProfileString("Settings", "RailvoxDlg", "");
+    EXPECT_EQ(std::count(record.begin(), record.end(), ','), 10) << record;
+    EXPECT_TRUE(record.ends_with(", 1")) << record;
+    EXPECT_TRUE(ParsePlacementRecord(record).has_value()) << record;
+    EXPECT_FALSE(store.GetProfileString("Settings", "MainWndPos", "").empty());
+    EXPECT_EQ(panel->m_pDecoderTable, nullptr);
+    EXPECT_EQ(panel->m_pInterface, nullptr);
+    EXPECT_TRUE(timers.running.empty());
+}
+
+TEST_F(ControlPanelClose, ClosingWhileOnStopsTransmissionBeforeTheTableGoes)
+{
+    auto record = std::make_shared<PortRecord>();
+    int calls = 0;
+    RunAndClose(
+        [record] { return std::make_unique<FakeTrackPort>(record); },
+        [&] {
+            Click(1032);
+            record->WaitForWrites(6); // the loop is sending
+            calls = static_cast<int>(record->Calls().size());
+        });
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(panel->m_pDecoderTable, nullptr);
+    EXPECT_TRUE(record->destroyed);
+    EXPECT_THAT(record->Calls(), Contains("Close"));
+    const std::size_t writes = record->Writes().size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(record->Writes().size(), writes); // nothing more after the close
+}
+
+TEST_F(ControlPanelClose, ClosingWithThePortFailedNeitherHangsNorCrashes)
+{
+    store.WriteProfileString("Interface", "port1", folder.filePath("no-such-tty").toStdString());
+    RunAndClose({}, [&] { Click(1032); });
+    EXPECT_EQ(store.GetProfileInt("Interface", "version", 0), 15);
+}
+
+TEST(ControllerAppRun, RunsThePanelWithTheDebugWindowAndEndsWhenItCloses)
+{
+    GuiTestApp();
+    FakeJoystickService joysticks;
+    joysticks.Plug(0);
+    LinuxSerialSystem serial;
+    UnameVersionQuery version;
+    ControllerApp app({serial, version, joysticks});
+    bool debugShown = false;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* panel = dynamic_cast<ControlPanelDlg*>(app.GetMainWnd());
+        ASSERT_NE(panel, nullptr);
+        caption = panel->GetWindowText();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            debugShown = debugShown || (w->isVisible() && w->windowTitle() == "Debug Window");
+        QTest::keyClick(panel, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(caption, "Railvox 1.5");
+    EXPECT_TRUE(debugShown);
+    EXPECT_EQ(app.RegistryKey(), "Halvik Engineering");
+    SettingsStore store;
+    EXPECT_EQ(store.GetProfileInt("Interface", "version", 0), 15);
+    EXPECT_FALSE(store.GetProfileString("Settings", "DebugDlg", "").empty());
+    EXPECT_FALSE(joysticks.capturedId.has_value()); // released at the close
+    EXPECT_EQ(joysticks.releases, 1);
+}
+
+} // namespace
+} // namespace railvox::test

@@ -1,0 +1,218 @@
+// The panel's decoder controls, driven as the operator drives them, checked
+// against the decoder table's own state and queues.
+#include "PanelFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace railvox::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ControlPanelDecoder : public PanelFixture {
+protected:
+    void SetUp() override
+    {
+        Open();
+        DrainAll(); // the start-up packets
+    }
+};
+
+TEST_F(ControlPanelDecoder, SliderSetsTheSpeedOncePerChangedStep)
+{
+    Slide(12);
+    EXPECT_EQ(State(3).speed, 12);
+    EXPECT_EQ(Text(1006), "12");
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
+
+    Slide(28); // the top
+    EXPECT_EQ(State(3).speed, 28);
+    EXPECT_EQ(Text(1006), "28");
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
+
+    // A notification without a change of step queues nothing.
+    panel->OnVScroll(8, 0, Slider());
+    EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
+    EXPECT_EQ(Text(1006), "28");
+}
+
+TEST_F(ControlPanelDecoder, DirectionTogglesTheArrowAndQueuesADirectionPacket)
+{
+    Click(1005);
+    EXPECT_EQ(State(3).direction, 0);
+    EXPECT_EQ(panel->m_btnDirection.Direction(), 1); // down: backward
+    // In 28-step mode the direction rides on the speed packet and on group one.
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
+    EXPECT_THAT(Drain(Table().functionGroup1Queue), ElementsAre(3, 3, 3));
+
+    Click(1005);
+    EXPECT_EQ(State(3).direction, 1);
+    EXPECT_EQ(panel->m_btnDirection.Direction(), 0);
+}
+
+TEST_F(ControlPanelDecoder, EachFunctionKeyLightsAndQueuesItsGroup)
+{
+    struct Key {
+        int id, slot;
+        PacketQueue DecoderTable::*queue;
+    };
+    const Key keys[] = {
+        {1001, 0, &DecoderTable::functionGroup1Queue}, {1002, 1, &DecoderTable::functionGroup1Queue},
+        {1003, 2, &DecoderTable::functionGroup1Queue}, {1004, 3, &DecoderTable::functionGroup1Queue},
+        {1008, 4, &DecoderTable::functionGroup1Queue}, {1009, 5, &DecoderTable::functionGroup2Queue},
+        {1010, 6, &DecoderTable::functionGroup2Queue}, {1011, 7, &DecoderTable::functionGroup2Queue},
+        {1012, 8, &DecoderTable::functionGroup2Queue},
+    };
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.id);
+        Click(key.id);
+        EXPECT_EQ(State(3).functions[static_cast<std::size_t>(key.slot)], 1);
+        EXPECT_TRUE(panel->FunctionKey(key.slot).lit);
+        EXPECT_THAT(Drain(Table().*key.queue), ElementsAre(3, 3, 3));
+        EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
+
+        Click(key.id);
+        EXPECT_EQ(State(3).functions[static_cast<std::size_t>(key.slot)], 0);
+        EXPECT_FALSE(panel->FunctionKey(key.slot).lit);
+        EXPECT_THAT(Drain(Table().*key.queue), ElementsAre(3, 3, 3));
+    }
+}
+
+TEST_F(ControlPanelDecoder, ModeButtonCyclesTo128Then14Then28)
+{
+    const struct {
+        int mode;
+        const char* shown;
+        int top;
+    } cycle[] = {{kMode128, "126", 126}, {kMode14, "14", 14}, {kMode28, "28", 28}};
+    for (const auto& step : cycle) {
+        SCOPED_TRACE(step.shown);
+        Click(1007);
+        EXPECT_EQ(Text(1017), step.shown);
+        EXPECT_EQ(Text(1006), "0");
+        EXPECT_EQ(Text(1000), "3");
+        EXPECT_EQ(Slider()->maximum(), step.top);
+        EXPECT_EQ(State(3).speedMode, step.mode);
+        EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
+    }
+}
+
+TEST_F(ControlPanelDecoder, ModeChangeLimitsThePanelsSpeedToTheNewTop)
+{
+    Slide(20);
+    Click(1007); // 128 steps: 20 still fits
+    EXPECT_EQ(panel->m_nSpeed, 20);
+    EXPECT_EQ(SliderSpeed(), 20);
+    Click(1007); // 14 steps
+    EXPECT_EQ(panel->m_nSpeed, 14);
+    EXPECT_EQ(Slider()->value(), 0); // the slider at the top
+    EXPECT_EQ(Text(1006), "0");
+    // The decoder's 14-step builder cuts its step to the top as well.
+    EXPECT_EQ(State(3).speed, 14);
+
+    // Away and back: the panel shows the decoder's step.
+    Type(1000, "4");
+    EXPECT_EQ(Text(1006), "0");
+    Type(1000, "3");
+    EXPECT_EQ(Text(1006), "14");
+    EXPECT_EQ(Text(1017), "14");
+}
+
+TEST_F(ControlPanelDecoder, StopDuringMotionQueuesAnEmergencyStopAsSpeed)
+{
+    Slide(17);
+    DrainAll();
+    Click(1014);
+    EXPECT_EQ(State(3).speed, 0);
+    EXPECT_EQ(SliderSpeed(), 0);
+    EXPECT_EQ(Text(1006), "0");
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
+}
+
+TEST_F(ControlPanelDecoder, TypedAddressesAreFullAddressChangesAtEveryKeystroke)
+{
+    Type(1000, "12");
+    EXPECT_EQ(panel->m_nAddress, 12);
+    // "1" then "12": each queued its speed packet.
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 12, 12, 12));
+    EXPECT_EQ(Combo(1000)->count(), 10240); // nothing typed is inserted
+}
+
+TEST_F(ControlPanelDecoder, AddressesAreLimitedAndTheLimitWritten)
+{
+    const struct {
+        const char* typed;
+        int address;
+        const char* shown;
+        std::vector<int> queued; // speed queue, one entry per queueing
+    } cases[] = {
+        {"-5", 0, "0", {0, 0}},                       // "-" reads 0, "-5" too
+        {"abc", 0, "abc", {0, 0, 0}},                 // not a number: address 0
+        {"99999", 10240, "10240", {9, 99, 999, 9999}}, // the last one queues nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(1000, c.typed);
+        EXPECT_EQ(panel->m_nAddress, c.address);
+        EXPECT_EQ(Text(1000), c.shown);
+        std::vector<int> expected;
+        for (int a : c.queued)
+            expected.insert(expected.end(), {a, a, a});
+        EXPECT_EQ(Drain(Table().speedQueue), expected);
+    }
+}
+
+TEST_F(ControlPanelDecoder, ChoosingFromTheListSelectsThatAddress)
+{
+    Choose(1000, 7);
+    EXPECT_EQ(panel->m_nAddress, 7);
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(7, 7, 7));
+}
+
+TEST_F(ControlPanelDecoder, AnotherAddressIsShownAndItsFunctionsReplayed)
+{
+    // Decoder 6: 128 steps, speed 40, backward, F3 on, analog joystick.
+    Table().SetSpeedMode(6, kMode128);
+    Table().SetSpeed(6, 40);
+    Table().SetDirection(6, 0);
+    Table().SetFunction(6, 4, 1);
+    Table().SetJoystickKind(6, 0);
+    DrainAll();
+
+    Type(1000, "6");
+    EXPECT_EQ(Text(1017), "126");
+    EXPECT_EQ(Slider()->maximum(), 126);
+    EXPECT_EQ(Text(1006), "40");
+    EXPECT_EQ(SliderSpeed(), 40);
+    EXPECT_EQ(panel->m_btnDirection.Direction(), 1);
+    EXPECT_TRUE(panel->FunctionKey(3).lit);
+    EXPECT_EQ(Text(1050), "analog");
+    // The replayed direction and F3 are written back and queued again.
+    EXPECT_EQ(State(6).direction, 0);
+    EXPECT_EQ(State(6).functions[3], 1);
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(6, 6, 6, 6, 6, 6));
+    EXPECT_THAT(Drain(Table().functionGroup1Queue), ElementsAre(6, 6, 6, 6, 6, 6));
+
+    // Back to 3: everything off again; F3's key goes out and is replayed.
+    Type(1000, "3");
+    EXPECT_FALSE(panel->FunctionKey(3).lit);
+    EXPECT_EQ(Text(1017), "28");
+    EXPECT_EQ(Text(1050), "digital");
+    EXPECT_EQ(State(3).functions[3], 0);
+}
+
+TEST_F(ControlPanelDecoder, AnAddressOutsideTheTableLeavesTheControls)
+{
+    Table().SetSpeed(1024, 9);
+    DrainAll();
+    Type(1000, "10240"); // ... 1024 shows 9; 10240 changes nothing
+    EXPECT_EQ(panel->m_nAddress, 10240);
+    EXPECT_EQ(Text(1000), "10240");
+    EXPECT_EQ(Text(1006), "9");
+    EXPECT_EQ(SliderSpeed(), 9);
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 10, 10, 10, 102, 102, 102, 1024, 1024, 1024));
+}
+
+} // namespace
+} // namespace railvox::test

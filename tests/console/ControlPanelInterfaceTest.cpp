@@ -1,0 +1,177 @@
+// The panel's switch control, the interface's On and Off on real devices
+// (the virtual track and a path that does not exist), a port that fails
+// while on, and the window menu's two dialogs.
+#include "PanelFixture.h"
+
+#include "FakeTrackPort.h"
+
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <atomic>
+
+namespace railvox::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+using ControlPanelSwitch = PanelFixture;
+
+TEST_F(ControlPanelSwitch, ThrownAndStraightSetTheAccessoryAndShowIt)
+{
+    Open();
+    DrainAll();
+    Type(1027, "5");
+    Click(1042);
+    EXPECT_EQ(Text(1028), "Thrown");
+    EXPECT_EQ(Table().GetAccessoryState(5), 0);
+    EXPECT_EQ(Drain(Table().accessoryQueue), std::vector<int>(9, 5));
+
+    Choose(1027, 5); // address 6, never set
+    EXPECT_EQ(panel->m_nSwitchAddress, 6);
+    EXPECT_EQ(Text(1028), "Straight");
+    Choose(1027, 4);
+    EXPECT_EQ(Text(1028), "Thrown");
+    EXPECT_THAT(Drain(Table().accessoryQueue), IsEmpty()); // choosing sends nothing
+
+    Click(1041);
+    EXPECT_EQ(Text(1028), "Straight");
+    EXPECT_EQ(Table().GetAccessoryState(5), 1);
+    EXPECT_EQ(Drain(Table().accessoryQueue), std::vector<int>(9, 5));
+}
+
+TEST_F(ControlPanelSwitch, SwitchAddressesAreLimitedToOneToSixtyFour)
+{
+    Open();
+    const struct {
+        const char* typed;
+        int address;
+        const char* shown;
+    } cases[] = {{"70", 64, "64"}, {"0", 1, "1"}, {"-", 1, "1"}, {"x", 1, "1"}, {"64", 64, "64"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(1027, c.typed);
+        EXPECT_EQ(panel->m_nSwitchAddress, c.address);
+        EXPECT_EQ(Text(1027), c.shown);
+    }
+    EXPECT_EQ(Combo(1027)->count(), 64);
+}
+
+class ControlPanelInterface : public PanelFixture {
+protected:
+    void SetPath(int port, const std::string& path)
+    {
+        store.WriteProfileString("Interface", PortPathKey(port), path);
+    }
+    QString StatusTip() const { return panel->GetDlgItem(1034)->toolTip(); }
+};
+
+TEST_F(ControlPanelInterface, OnAndOffWithNothingStoredUseComOne)
+{
+    SetPath(1, "virtual");
+    Open();
+    Click(1032);
+    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_TRUE(panel->m_bInterfaceOn);
+    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
+
+    Click(1032); // unchanged settings: nothing happens
+    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
+
+    Click(1033);
+    EXPECT_EQ(Text(1034), "COM1 closed");
+    EXPECT_FALSE(panel->m_bInterfaceOn);
+    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
+
+    panel->SetDlgItemText(1034, "marker");
+    Click(1033); // off while off: the status keeps its text
+    EXPECT_EQ(Text(1034), "marker");
+}
+
+TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
+{
+    SetPath(1, "virtual");
+    SetPath(2, "virtual");
+    Open();
+    Click(1032);
+    ASSERT_EQ(Text(1034), "COM1 open");
+
+    store.WriteProfileInt("Interface", "com", 1);
+    store.WriteProfileInt("Interface", "baud", 1);
+    EXPECT_EQ(Text(1034), "COM1 open"); // nothing until On
+    Click(1032);
+    EXPECT_EQ(Text(1034), "COM2 open");
+    EXPECT_EQ(panel->m_nComPort, 1);
+    EXPECT_EQ(panel->m_nBaudIndex, 1);
+    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
+    Click(1033);
+    EXPECT_EQ(Text(1034), "COM2 closed");
+}
+
+TEST_F(ControlPanelInterface, APortThatDoesNotOpenIsReportedAndTheNextOnTriesAgain)
+{
+    SetPath(1, folder.filePath("no-such-tty").toStdString());
+    Open();
+    Click(1032);
+    EXPECT_EQ(Text(1034), "COM1 failed");
+    EXPECT_THAT(StatusTip().toStdString(), HasSubstr("no-such-tty"));
+    EXPECT_FALSE(panel->m_bInterfaceOn);
+
+    SetPath(1, "virtual"); // the operator fixes the device
+    Click(1032);
+    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_TRUE(StatusTip().isEmpty());
+    EXPECT_TRUE(panel->m_bInterfaceOn);
+}
+
+TEST_F(ControlPanelInterface, APortThatFailsWhileOnIsReportedAndSwitchedOff)
+{
+    auto first = std::make_shared<PortRecord>();
+    auto second = std::make_shared<PortRecord>();
+    std::atomic<int> made{0};
+    Open([&]() -> std::unique_ptr<TrackPort> {
+        auto port = std::make_unique<FakeTrackPort>(made++ == 0 ? first : second);
+        if (made == 1) {
+            port->failAfterWrites = 4;
+            port->failureText = "device unplugged";
+        }
+        return port;
+    });
+    Click(1032);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(1034) == "COM1 failed"; }, 5000)) << Text(1034).toStdString();
+    EXPECT_THAT(StatusTip().toStdString(), HasSubstr("device unplugged"));
+    EXPECT_FALSE(panel->m_bInterfaceOn);
+    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
+
+    Click(1032); // a new port; the transmit loop runs again
+    EXPECT_EQ(Text(1034), "COM1 open");
+    second->WaitForWrites(3);
+    Click(1033);
+}
+
+TEST_F(ControlPanelInterface, WindowMenuOpensPortSettingsAndAbout)
+{
+    Open();
+    for (const auto& [command, title] : {std::pair{17u, QString("Port Settings")}, std::pair{16u, QString()}}) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            shown = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        panel->SendMessage(Message{WM_SYSCOMMAND, command, 0});
+        if (title.isEmpty())
+            EXPECT_THAT(shown.toStdString(), HasSubstr("About")) << command;
+        else
+            EXPECT_EQ(shown, title) << command;
+    }
+}
+
+} // namespace
+} // namespace railvox::test

@@ -24,6 +24,12 @@ int EventWaitState::Start(std::uint32_t& events, Signal& done)
     std::lock_guard guard(lock_);
     if (pending_)
         return kErrorInvalidParameter;
+    // A wait that completed while its owner was busy, and whose events were
+    // never taken, hands them on: a drained queue must not go unnoticed.
+    if (uncollected_) {
+        history_ |= result_ & mask_;
+        uncollected_ = false;
+    }
     done.Reset();
     completed_ = false;
     if (failure_ != 0)
@@ -48,6 +54,7 @@ int EventWaitState::Result(std::uint32_t& events)
     if (pending_ || !completed_)
         return kErrorIoIncomplete;
     events = result_;
+    uncollected_ = false;
     return resultCode_;
 }
 
@@ -87,6 +94,7 @@ void EventWaitState::Complete(std::uint32_t events, int code)
 {
     pending_ = false;
     completed_ = true;
+    uncollected_ = true;
     result_ = events;
     resultCode_ = code;
     if (done_)

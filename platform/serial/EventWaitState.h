@@ -40,6 +40,7 @@ private:
     std::uint32_t result_ = 0;
     int resultCode_ = 0;
     bool completed_ = false;
+    bool uncollected_ = false; // completed by an event, Result not yet asked
     int failure_ = 0;
 };
 

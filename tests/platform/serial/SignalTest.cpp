@@ -77,6 +77,26 @@ TEST(EventWaitStateTest, EventsWithoutAWaitCompleteTheNextWaitAtOnce)
     EXPECT_EQ(events, EV_RXCHAR);
 }
 
+TEST(EventWaitStateTest, EventsOfACompletedWaitNobodyCollectedGoToTheNextWait)
+{
+    // The port's monitor may be busy writing while its pending wait completes,
+    // and start the next wait without asking for the result.
+    EventWaitState state;
+    state.SetMask(EV_TXEMPTY);
+    Signal done;
+    std::uint32_t events = 0;
+    ASSERT_EQ(state.Start(events, done), kErrorIoPending);
+    state.Report(EV_TXEMPTY);
+    EXPECT_EQ(state.Start(events, done), 0);
+    EXPECT_EQ(events, EV_TXEMPTY);
+
+    // Collected ones are not handed on again.
+    ASSERT_EQ(state.Start(events, done), kErrorIoPending);
+    state.Report(EV_TXEMPTY);
+    ASSERT_EQ(state.Result(events), 0);
+    EXPECT_EQ(state.Start(events, done), kErrorIoPending);
+}
+
 TEST(EventWaitStateTest, ANewMaskOrAFailureEndsThePendingWait)
 {
     EventWaitState state;

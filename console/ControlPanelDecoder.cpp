@@ -137,7 +137,12 @@ void ControlPanelDlg::OnStop()
         return;
     m_nSpeed = 0;
     m_pDecoderTable->EmergencyStop(m_nAddress);
-    m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
+    // QueuePacket would rebuild the speed packet first, and that rebuild at
+    // step 0 replaces the emergency stop with an ordinary stop before it ever
+    // went out. The packet as built is queued instead, three times like any
+    // speed packet; the refresh repeats it until the next speed change.
+    if (m_pDecoderTable->GetDecoder(m_nAddress) != nullptr)
+        m_pDecoderTable->speedQueue.Push(m_nAddress);
     SliderCtrl slider = GetSlider(1013);
     slider.SetRange(0, m_nTopStep, false);
     slider.SetPos(m_nTopStep, true);

@@ -2,6 +2,8 @@
 // against the decoder table's own state and queues.
 #include "PanelFixture.h"
 
+#include "encoder/LineDecoder.h"
+
 #include <gmock/gmock.h>
 
 namespace railvox::test {
@@ -124,6 +126,14 @@ TEST_F(ControlPanelDecoder, StopDuringMotionQueuesAnEmergencyStopAsSpeed)
     Slide(17);
     DrainAll();
     Click(1014);
+    // The slot still holds the emergency stop when the queue hands it out.
+    PacketRef image;
+    int length = 0;
+    Table().GetSpeedPacket(3, image, length);
+    ASSERT_GT(length, 0);
+    const DecodedLine line = DecodeImage(image->data(), static_cast<std::size_t>(length), 16457);
+    ASSERT_EQ(line.packets.size(), 1u);
+    EXPECT_EQ(line.packets[0].bytes, (std::vector<std::uint8_t>{0x03, 0x61, 0x62}));
     EXPECT_EQ(State(3).speed, 0);
     EXPECT_EQ(SliderSpeed(), 0);
     EXPECT_EQ(Text(1006), "0");

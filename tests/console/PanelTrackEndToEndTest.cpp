@@ -1,0 +1,200 @@
+// The panel with the interface on the virtual track, with its real transmit
+// thread and line clock: what the operator does reaches the line, decoded as
+// a track decoder decodes it.
+#include "PanelFixture.h"
+
+#include "encoder/LineDecoder.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace railvox::test {
+namespace {
+
+using Packet = std::vector<std::uint8_t>;
+
+constexpr int kBaud = 16457;
+constexpr std::int64_t kFrameNs = 10'000'000'000LL / kBaud;
+
+// Decodes the virtual line as it goes.
+class TrackListener final : public TrackObserver {
+public:
+    explicit TrackListener() : decoder_(kBaud) {}
+
+    void OnTrackBytes(std::span<const TrackByte> bytes, int) override
+    {
+        std::lock_guard lock(mutex_);
+        for (const TrackByte& b : bytes) {
+            double idleMicros = 0;
+            if (lastNs_ >= 0 && b.lineTimeNs - lastNs_ > kFrameNs + 50)
+                idleMicros = static_cast<double>(b.lineTimeNs - lastNs_ - kFrameNs) / 1000.0;
+            lastNs_ = b.lineTimeNs;
+            decoder_.FeedByte(b.value, idleMicros);
+        }
+        for (const LineEvent& event : decoder_.TakeEvents()) {
+            if (const auto* p = std::get_if<DecodedPacket>(&event)) {
+                packets_.push_back(p->bytes);
+                verdicts_.push_back(p->verdict);
+            } else {
+                ++unknownBytes_;
+            }
+        }
+        changed_.notify_all();
+    }
+
+    std::size_t Count()
+    {
+        std::lock_guard lock(mutex_);
+        return packets_.size();
+    }
+
+    // Waits (with a bound, so that a broken path fails instead of hanging)
+    // until `packet` has appeared `times` times from position `from` on.
+    bool WaitFor(const Packet& packet, std::size_t from, int times)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+            return from <= packets_.size() &&
+                   std::count(packets_.begin() + static_cast<std::ptrdiff_t>(from), packets_.end(), packet) >= times;
+        });
+    }
+
+    std::vector<Packet> Packets()
+    {
+        std::lock_guard lock(mutex_);
+        return packets_;
+    }
+    std::vector<PacketVerdict> Verdicts()
+    {
+        std::lock_guard lock(mutex_);
+        return verdicts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    LineDecoder decoder_;
+    std::int64_t lastNs_ = -1;
+    std::vector<Packet> packets_;
+    std::vector<PacketVerdict> verdicts_;
+    int unknownBytes_ = 0;
+};
+
+using SlotGetter = void (DecoderTable::*)(int, PacketRef&, int&) const;
+
+class PanelTrackEndToEnd : public PanelFixture {
+protected:
+    PanelTrackEndToEnd() { hub.Add(listener); }
+    ~PanelTrackEndToEnd() override
+    {
+        panel.reset(); // the interface stops before the listener goes
+        hub.Remove(listener);
+    }
+
+    // The DCC bytes a slot holds now.
+    Packet Slot(SlotGetter get, int address) const
+    {
+        PacketRef image;
+        int length = 0;
+        (Table().*get)(address, image, length);
+        EXPECT_GT(length, 0);
+        if (length <= 0)
+            return {};
+        const DecodedLine line = DecodeImage(image->data(), static_cast<std::size_t>(length), kBaud);
+        return line.packets.empty() ? Packet{} : line.packets.front().bytes;
+    }
+
+    struct Step {
+        std::string name;
+        Packet packet;
+        int times;
+        std::size_t from; // packets on the line before the action
+    };
+
+    // Does one operator action, then waits until its packet has gone out.
+    void Act(const std::string& name, const std::function<void()>& action, SlotGetter get, int address, int times)
+    {
+        const std::size_t from = listener.Count();
+        action();
+        const Packet packet = Slot(get, address);
+        steps.push_back({name, packet, times, from});
+        EXPECT_TRUE(listener.WaitFor(packet, from, times)) << name;
+    }
+
+    TrackListener listener;
+    std::vector<Step> steps;
+};
+
+TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPackets)
+{
+    store.WriteProfileString("Interface", "port1", "virtual");
+    Open();
+    Click(1032);
+    ASSERT_EQ(Text(1034), "COM1 open");
+    // The start-up packets and the refresh cycle are on the line.
+    const Packet stopped3 = Slot(&DecoderTable::GetSpeedPacket, 3);
+    ASSERT_TRUE(listener.WaitFor(stopped3, 0, 6));
+
+    Act("slider to 10", [&] { Slide(10); }, &DecoderTable::GetSpeedPacket, 3, 3);
+    Act("F1", [&] { Click(1002); }, &DecoderTable::GetFunctionGroup1Packet, 3, 3);
+    Act("STOP", [&] { Click(1014); }, &DecoderTable::GetSpeedPacket, 3, 3);
+    EXPECT_EQ(steps.back().packet, (Packet{0x03, 0x61, 0x62})); // the emergency stop, forward
+    Act("switch 2 thrown",
+        [&] {
+            Type(1027, "2");
+            Click(1042);
+        },
+        &DecoderTable::GetAccessoryPacket, 2, 9);
+    Click(1033);
+    ASSERT_EQ(Text(1034), "COM1 closed");
+
+    const std::vector<Packet> line = listener.Packets();
+    const std::vector<PacketVerdict> verdicts = listener.Verdicts();
+    ASSERT_GE(line.size(), 6u + 3 + 3 + 3 + 9);
+    // Every packet is sound; a busy machine may let the line idle after a
+    // packet, which only stretches its end bit.
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        if (verdicts[i] != PacketVerdict::EndGap)
+            EXPECT_EQ(VerdictText(verdicts[i]), "ok") << "packet " << i;
+    }
+
+    // Each action's packet first shows up after the action, in the order of
+    // the actions, as one unbroken run: three times (nine for the switch),
+    // possibly followed directly by the same packet's turn in the refresh.
+    std::size_t previous = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto first = std::find(line.begin() + static_cast<std::ptrdiff_t>(step.from), line.end(), step.packet);
+        ASSERT_NE(first, line.end());
+        const auto at = static_cast<std::size_t>(first - line.begin());
+        EXPECT_GE(at, previous);
+        previous = at;
+        std::size_t run = 0;
+        while (at + run < line.size() && line[at + run] == step.packet)
+            ++run;
+        if (step.times == 9)
+            EXPECT_EQ(run, 9u); // accessories are not refreshed
+        else
+            EXPECT_TRUE(run == 3 || run == 4) << run;
+
+        // The new packet was never on the line before its action.
+        EXPECT_EQ(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(step.from), step.packet), 0);
+    }
+
+    // Between the actions the line carries only the refresh cycle: packets
+    // of decoders 1 to 5 that the table holds.
+    std::set<Packet> known;
+    for (int address = 1; address <= 5; ++address)
+        known.insert(Slot(&DecoderTable::GetSpeedPacket, address));
+    for (const Step& step : steps)
+        known.insert(step.packet);
+    known.insert(stopped3);
+    for (std::size_t i = 0; i < line.size(); ++i)
+        EXPECT_TRUE(known.count(line[i]) > 0) << "unexpected packet " << i;
+}
+
+} // namespace
+} // namespace railvox::test

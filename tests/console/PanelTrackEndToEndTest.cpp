@@ -157,8 +157,9 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
     // Every packet is sound; a busy machine may let the line idle after a
     // packet, which only stretches its end bit.
     for (std::size_t i = 0; i < verdicts.size(); ++i) {
-        if (verdicts[i] != PacketVerdict::EndGap)
+        if (verdicts[i] != PacketVerdict::EndGap) {
             EXPECT_EQ(VerdictText(verdicts[i]), "ok") << "packet " << i;
+        }
     }
 
     // Each action's packet first shows up after the action, in the order of
@@ -175,10 +176,11 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
         std::size_t run = 0;
         while (at + run < line.size() && line[at + run] == step.packet)
             ++run;
-        if (step.times == 9)
+        if (step.times == 9) {
             EXPECT_EQ(run, 9u); // accessories are not refreshed
-        else
+        } else {
             EXPECT_TRUE(run == 3 || run == 4) << run;
+        }
 
         // The new packet was never on the line before its action.
         EXPECT_EQ(std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(step.from), step.packet), 0);

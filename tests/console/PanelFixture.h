@@ -77,7 +77,9 @@ protected:
             makePort = SerialPortFactory(std::move(context));
         }
         panel = std::make_unique<ControlPanelDlg>(
-            PanelServices{store, std::move(makePort), joysticks, &notice, [this] { return tickCount; }}, &debug);
+            PanelServices{store, std::move(makePort), joystickService != nullptr ? *joystickService : joysticks, &notice,
+                          [this] { return tickCount; }},
+            &debug);
         panel->UseTimerSource(timers);
         return *panel;
     }
@@ -146,6 +148,7 @@ protected:
     SettingsStore store{folder.filePath(QStringLiteral("settings.ini")).toStdString()};
     DebugWindow debug{store};
     FakeJoystickService joysticks;
+    JoystickService* joystickService = nullptr; // set: the panel uses it instead of the fake
     RecordedBoxes notice;
     ManualTimers timers;
     std::uint32_t tickCount = 1000;

@@ -1,9 +1,12 @@
 // The panel with the interface on the virtual track, with its real transmit
-// thread and line clock: what the operator does reaches the line, decoded as
-// a track decoder decodes it.
+// thread and line clock: what the operator does, and what a game pad on
+// SDL's virtual joystick driver does, reaches the line, decoded as a track
+// decoder decodes it.
 #include "PanelFixture.h"
 
+#include "JoystickTestSupport.h"
 #include "encoder/LineDecoder.h"
+#include "platform/joystick/SdlJoystickService.h"
 
 #include <gmock/gmock.h>
 
@@ -196,6 +199,61 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
     known.insert(stopped3);
     for (std::size_t i = 0; i < line.size(); ++i)
         EXPECT_TRUE(known.count(line[i]) > 0) << "unexpected packet " << i;
+}
+
+// The game pad's polls and the panel's 750 ms timer are fired by the test;
+// the line runs on its own clock.
+class GamePadOnTheTrack : public PanelTrackEndToEnd {
+protected:
+    GamePadOnTheTrack() { joystickService = &service; }
+    ~GamePadOnTheTrack() override { panel.reset(); } // releases the capture while the service lives
+
+    ManualPollTimers polls;
+    VirtualJoystick pad;
+    SdlJoystickService service{polls.Factory()};
+};
+
+TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndThePanelFollows)
+{
+    if (RealJoystickCount() > 0)
+        GTEST_SKIP() << "a real joystick holds id 0";
+    store.WriteProfileString("Interface", "port1", "virtual");
+    Open();
+    ASSERT_THAT(notice.boxes, ::testing::IsEmpty());
+    ASSERT_TRUE(panel->HoldsCapture());
+    ASSERT_EQ(panel->m_nCapturedJoystick, 0u);
+    Click(1032);
+    ASSERT_EQ(Text(1034), "COM1 open");
+
+    polls.FireAll(); // the capture's first reading: the centre
+    pad.SetAxis(1, -32768); // stick pushed forward
+    polls.FireAll();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return panel->m_throttles[0]->state == ThrottleState::state_accellerate;
+    }, 5000));
+
+    // Every tick at 750 ms: the step rises every second tick (1.5 s), the
+    // new speed packet goes out, and the panel shows the decoder's step.
+    std::vector<int> steps;
+    std::vector<Packet> sent;
+    for (int tick = 1; tick <= 6; ++tick) {
+        SCOPED_TRACE(tick);
+        const std::size_t from = listener.Count();
+        FireTimer();
+        steps.push_back(State(3).speed);
+        EXPECT_EQ(Text(1016), QString::number(steps.back()));
+        EXPECT_EQ(Text(1006), QString::number(steps.back()));
+        EXPECT_EQ(SliderSpeed(), steps.back());
+        const Packet packet = Slot(&DecoderTable::GetSpeedPacket, 3);
+        EXPECT_TRUE(listener.WaitFor(packet, from, 3));
+        if (sent.empty() || sent.back() != packet)
+            sent.push_back(packet);
+    }
+    EXPECT_THAT(steps, ::testing::ElementsAre(1, 1, 2, 2, 3, 3));
+    // Decoder 3, 28 steps, forward: steps 1, 2 and 3 in their five-bit codes.
+    EXPECT_THAT(sent, ::testing::ElementsAre(Packet{0x03, 0x62, 0x61}, Packet{0x03, 0x72, 0x71},
+                                             Packet{0x03, 0x63, 0x60}));
+    Click(1033);
 }
 
 } // namespace

@@ -86,6 +86,14 @@ std::map<std::string, std::int64_t> ThreadCpuNs()
     return cpu;
 }
 
+// The machine's one-minute load average: the figures depend on it.
+std::string LoadAverage()
+{
+    std::string load;
+    std::ifstream("/proc/loadavg") >> load;
+    return load.empty() ? "unknown" : load;
+}
+
 struct Sample {
     std::int64_t queuedNs; // when QueuePacket was called, on the line's clock
     std::vector<std::uint8_t> image;
@@ -129,6 +137,7 @@ void Run(int decoders, double seconds)
         std::exit(1);
     }
     const auto cpuBefore = ThreadCpuNs();
+    const std::string loadBefore = LoadAverage();
 
     // Every quarter second one decoder gets a new speed step, as the slider would.
     std::vector<Sample> samples;
@@ -215,8 +224,8 @@ void Run(int decoders, double seconds)
         return 100.0 * static_cast<double>(after - before) / 1e9 / lineSeconds;
     };
 
-    std::printf("decoders %d, %.1f s of line time, %zu bytes, %lld packets\n", decoders, lineSeconds, line.size(),
-                packets);
+    std::printf("decoders %d, %.1f s of line time, %zu bytes, %lld packets (load average %s to %s)\n", decoders,
+                lineSeconds, line.size(), packets, loadBefore.c_str(), LoadAverage().c_str());
     std::printf("  idle gaps between bytes: %lld (goal: none)\n", gaps);
     std::printf("  verdicts:");
     for (const auto& [verdict, count] : verdicts)

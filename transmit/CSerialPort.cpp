@@ -355,7 +355,9 @@ int CSerialPort::OutputQueueLength()
     QueueStatus status;
     int e = 0;
     {
-        std::lock_guard lock(portLock_);
+        std::unique_lock lock = LockForStatus();
+        if (!lock.owns_lock())
+            return -1; // a write the device does not take: not drained
         e = ReadStatus(flags, status);
         if (e == 0)
             lineErrors_ |= flags;
@@ -372,7 +374,12 @@ std::uint32_t CSerialPort::TakeLineErrors(int* statusError)
     int e = 0;
     std::uint32_t answer = 0;
     {
-        std::lock_guard lock(portLock_);
+        std::unique_lock lock = LockForStatus();
+        if (!lock.owns_lock()) {
+            if (statusError)
+                *statusError = 0;
+            return CE_TXFULL;
+        }
         e = ReadStatus(flags, status);
         answer = (e == 0 ? flags : 0) | lineErrors_;
         lineErrors_ = 0;
@@ -381,6 +388,15 @@ std::uint32_t CSerialPort::TakeLineErrors(int* statusError)
         *statusError = e;
     NoteStatusError(e);
     return answer;
+}
+
+std::unique_lock<std::timed_mutex> CSerialPort::LockForStatus()
+{
+    // Waits while a write is in progress, but not for ever. (The deadline is
+    // on the system clock: that timed lock is the one every tool knows.)
+    std::unique_lock lock(portLock_, std::defer_lock);
+    lock.try_lock_until(std::chrono::system_clock::now() + context_.handOffTimeout);
+    return lock;
 }
 
 int CSerialPort::ReadStatus(std::uint32_t& flags, QueueStatus& status)

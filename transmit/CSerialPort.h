@@ -35,8 +35,8 @@ struct PortContext {
     const VersionQuery* version = nullptr; // none: the description stays empty
     PortPathResolver portPath = DefaultPortPath;
     PrioritySetter setPriority = SetCurrentThreadPriority;
-    // How long WriteToPort waits for the line monitor to take the previous
-    // write before it gives up on this one.
+    // How long the transmit thread waits for a write in progress (the hand-
+    // off of the next one, a status read) before it gives up.
     std::chrono::milliseconds handOffTimeout{1000};
 };
 
@@ -99,12 +99,15 @@ private:
     // Reads the device status (caller holds portLock_); answers 0 or the
     // status code.
     int ReadStatus(std::uint32_t& flags, QueueStatus& status);
+    // portLock_ for a status read on the transmit thread; not owned when a
+    // write held it for longer than the hand-off time-out.
+    std::unique_lock<std::timed_mutex> LockForStatus();
 
     PortContext context_;
 
     std::string systemDescription_;
     std::thread monitorThread_;
-    std::mutex portLock_;
+    std::timed_mutex portLock_;
     std::atomic<bool> monitorRunning_{false};
     std::unique_ptr<Signal> shutdownSignal_;
     std::unique_ptr<SerialDevice> handle_;

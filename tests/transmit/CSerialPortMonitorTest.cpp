@@ -313,11 +313,16 @@ TEST_F(MonitorTest, AWriteThatTheDeviceDoesNotTakeInTimeIsDroppedAsBufferFull)
     }
     ASSERT_EQ(ConfigureCom1(stuck), 1);
     ASSERT_EQ(stuck.StartMonitor(trace), 1);
-    stuck.WriteToPort(kPacket, sizeof kPacket);
+    // The first write is taken, but the device holds it; the status read
+    // after it may find the write in progress.
+    const std::uint32_t first = stuck.WriteToPort(kPacket, sizeof kPacket);
+    EXPECT_TRUE(first == 0 || first == CE_TXFULL) << first;
     ASSERT_TRUE(device().WaitFor([&] { return device().CountLocked("WriteResult") == 1; }));
-    // The device holds the first write: the second is not taken.
+    const std::size_t before = TraceLines().size();
+    // The second is not taken: it waits the hand-off time, not for ever.
     EXPECT_EQ(stuck.WriteToPort(kPacket, sizeof kPacket), CE_TXFULL);
     EXPECT_EQ(stuck.WaitTransmitEmpty(20), 0);
+    const std::vector<std::string> lines = TraceLines();
     {
         std::lock_guard guard(device().lock);
         device().holdWrites = false;
@@ -325,9 +330,10 @@ TEST_F(MonitorTest, AWriteThatTheDeviceDoesNotTakeInTimeIsDroppedAsBufferFull)
     device().changed.notify_all();
     stuck.Close();
     EXPECT_EQ(device().writes.size(), 1u);
-    EXPECT_THAT(TraceLines(), ElementsAre("WARNING:  CSerialPort write error: 256 Failed with the following error: "
-                                          "Success\tPort: 1",
-                                          "CSerialPort write error: 256", "WriteToPort: WriteBuffer full!"));
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+                ElementsAre("WARNING:  CSerialPort write error: 256 Failed with the following error: "
+                            "Success\tPort: 1",
+                            "CSerialPort write error: 256", "WriteToPort: WriteBuffer full!"));
 }
 
 TEST_F(MonitorTest, AWriteLongerThanTheBufferIsRefusedWithoutWriting)

@@ -420,23 +420,18 @@ std::uint32_t CSerialPort::WriteToPort(const std::uint8_t* bytes, int length)
 {
     if (!writeRequestSignal_)
         return 0;
-    bool handedOver = false;
-    {
-        std::unique_lock guard(handOffLock_);
-        handedOver = handOffDone_.wait_for(guard, context_.handOffTimeout,
-                                           [this] { return !writePending_ || !monitorRunning_.load(); });
-    }
-    if (!handedOver) {
-        // The device has not taken the previous write: its lock is held, so
-        // do not wait for a status read either.
-        return ReportWriteErrors(CE_TXFULL, 0);
+    if (length < 0 || length > writeBufferSize_ || (length > 0 && !bytes)) {
+        ReportFailure("WriteToPort()", EINVAL);
+        return CE_MODE;
     }
     {
         std::unique_lock guard(handOffLock_);
-        if (length < 0 || length > writeBufferSize_ || (length > 0 && !bytes)) {
+        if (!handOffDone_.wait_for(guard, context_.handOffTimeout,
+                                   [this] { return !writePending_ || !monitorRunning_.load(); })) {
+            // The device has not taken the previous write: its lock is held,
+            // so do not wait for a status read either.
             guard.unlock();
-            ReportFailure("WriteToPort()", EINVAL);
-            return CE_MODE;
+            return ReportWriteErrors(CE_TXFULL, 0);
         }
         if (length > 0)
             std::memcpy(writeBuffer_.data(), bytes, static_cast<std::size_t>(length));

@@ -186,7 +186,7 @@ TEST_F(ControlPanelClose, ClosingWithThePortFailedNeitherHangsNorCrashes)
 
 TEST(ControllerAppRun, RunsThePanelWithTheDebugWindowAndEndsWhenItCloses)
 {
-    GuiTestApp();
+    PanelTestApp();
     FakeJoystickService joysticks;
     joysticks.Plug(0);
     LinuxSerialSystem serial;

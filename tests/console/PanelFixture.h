@@ -48,9 +48,21 @@ public:
     std::vector<std::pair<std::string, std::string>> boxes;
 };
 
+// The test program's application. Under ThreadSanitizer it paints in Qt's
+// plain style: Fusion draws group boxes from pixmaps on Qt's own pooled
+// threads, synchronised inside the uninstrumented Qt libraries where the
+// sanitizer cannot see it, which buries the panel's own threads in noise.
+inline void PanelTestApp()
+{
+    GuiTestApp();
+#if defined(__SANITIZE_THREAD__)
+    QApplication::setStyle(QStringLiteral("Windows"));
+#endif
+}
+
 class PanelFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { GuiTestApp(); }
+    static void SetUpTestSuite() { PanelTestApp(); }
 
     PanelFixture() { debug.Create(); }
     ~PanelFixture() override

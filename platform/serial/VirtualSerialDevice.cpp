@@ -211,8 +211,7 @@ int VirtualSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::si
             return kErrorIoPending;
         }
     }
-    changed_.notify_all();
-    return 0;
+    return 0; // completing the write told the service thread already
 }
 
 int VirtualSerialDevice::WriteResult(std::size_t& written)

@@ -234,11 +234,11 @@ std::int64_t LinuxSerialDevice::FrameNs() const
 
 void LinuxSerialDevice::ArmDrainCheck(std::int64_t delayNs)
 {
-    itimerspec spec{};
+    itimerspec timeout{};
     delayNs = std::max<std::int64_t>(delayNs, 1000);
-    spec.it_value.tv_sec = static_cast<time_t>(delayNs / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(delayNs % 1'000'000'000);
-    ::timerfd_settime(timer_.Get(), 0, &spec, nullptr);
+    timeout.it_value.tv_sec = static_cast<time_t>(delayNs / 1'000'000'000);
+    timeout.it_value.tv_nsec = static_cast<long>(delayNs % 1'000'000'000);
+    ::timerfd_settime(timer_.Get(), 0, &timeout, nullptr);
 }
 
 void LinuxSerialDevice::AfterWrite()

@@ -82,6 +82,7 @@ void ControlPanelDlg::OnVScroll(int, int, QWidget*)
         m_nSpeed = speed;
         m_pDecoderTable->SetSpeed(m_nAddress, speed);
         m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
+        TellClientsLoco(m_nAddress);
     }
     SetDlgItemText(1006, QString::asprintf("%d", m_nSpeed));
 }
@@ -95,6 +96,7 @@ void ControlPanelDlg::OnDirection()
     m_pDecoderTable->SetDirection(m_nAddress, m_nDirection);
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Direction);
     InvalidateDlgItem(1005, true);
+    TellClientsLoco(m_nAddress);
 }
 
 void ControlPanelDlg::OnFunctionKey(int slot)
@@ -110,6 +112,7 @@ void ControlPanelDlg::OnFunctionKey(int slot)
     key.lit = value != 0;
     key.Invalidate();
     InvalidateDlgItem(row.id, true);
+    TellClientsLoco(m_nAddress);
 }
 
 void ControlPanelDlg::OnSpeedMode()
@@ -129,6 +132,7 @@ void ControlPanelDlg::OnSpeedMode()
     SetDlgItemInt(1006, 0);
     SetDlgItemInt(1000, m_nAddress);
     SetDlgItemInt(1017, m_nTopStep);
+    TellClientsLoco(m_nAddress);
 }
 
 void ControlPanelDlg::OnStop()
@@ -147,6 +151,7 @@ void ControlPanelDlg::OnStop()
     slider.SetRange(0, m_nTopStep, false);
     slider.SetPos(m_nTopStep, true);
     SetDlgItemText(1006, QString::asprintf("%d", 0));
+    TellClientsLoco(m_nAddress);
 }
 
 void ControlPanelDlg::RefreshPanel()
@@ -154,6 +159,8 @@ void ControlPanelDlg::RefreshPanel()
     DecoderState state;
     if (!m_pDecoderTable || !m_pDecoderTable->GetState(m_nAddress, state))
         return;
+    // The keys below are toggled to match the table: no change to tell clients of.
+    refreshing_ = true;
 
     if (state.speedMode != m_nSpeedMode) {
         m_nSpeedMode = state.speedMode;
@@ -178,6 +185,7 @@ void ControlPanelDlg::RefreshPanel()
         m_nShownJoystickKind = state.joystickKind;
         SetDlgItemText(1050, m_nShownJoystickKind != 0 ? QStringLiteral("digital") : QStringLiteral("analog"));
     }
+    refreshing_ = false;
 }
 
 } // namespace railvox

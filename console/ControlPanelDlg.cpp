@@ -1,8 +1,11 @@
 #include "console/ControlPanelDlg.h"
 
+#include "console/FirstPlacement.h"
+#include "console/NetworkPreferences.h"
 #include "controls/AboutDlg.h"
 #include "diagnostics/DebugWindow.h"
 #include "diagnostics/PlacementRecord.h"
+#include "network/NetworkService.h"
 #include "placement/PlacementKeeper.h"
 #include "platform/joystick/JoystickMessages.h"
 #include "platform/settings/SettingsStore.h"
@@ -67,6 +70,11 @@ ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, 
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
     m_nSwitchAddress = 1;
 
+    network_ = std::make_unique<NetworkService>(*m_pDecoderTable, power_);
+    network_->SetLocoChangedCallback([this](int address) { OnClientLocoChanged(address); });
+    network_->SetSwitchChangedCallback([this](int number) { OnClientSwitchChanged(number); });
+    QObject::connect(network_.get(), &NetworkService::clientCountChanged, this, [this] { ShowNetworkStatus(); });
+
     MapHandlers();
 }
 
@@ -76,6 +84,7 @@ ControlPanelDlg::~ControlPanelDlg()
     // transmitting before the table it reads from goes.
     if (captured_)
         services_.joysticks.joyReleaseCapture(m_nCapturedJoystick);
+    network_.reset();
     m_pInterface.reset();
     m_throttles.clear();
     m_pDecoderTable.reset();
@@ -133,7 +142,10 @@ void ControlPanelDlg::DoDataExchange(DataExchange& dx)
 bool ControlPanelDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
+    const bool storedPlacement = StoredPlacementApplies(services_.settings, "Settings", "MainWndPos");
     PlacementKeeper::InstallOn(this, services_.settings, "Settings", "MainWndPos", kShowNormal);
+    if (!storedPlacement)
+        PlaceClearOf(*this, m_pDebugWnd);
 
     SliderCtrl slider = GetSlider(1013);
     slider.SetRange(0, m_nTopStep, false);
@@ -169,7 +181,11 @@ bool ControlPanelDlg::OnInitDialog()
         const QString about = LoadString(101);
         if (!about.isEmpty())
             menu->AppendMenu(kCommandAbout, about);
+        menu->AppendMenu(kCommandNetwork, QStringLiteral("Network Throttles"));
     }
+    if (ReadNetworkPreferences(services_.settings).enabled)
+        StartNetwork();
+    ShowNetworkStatus();
 
     m_btnDirection.SetArrowDirection(0);
     SetWindowText(QStringLiteral("Railvox 1.5"));
@@ -203,6 +219,7 @@ void ControlPanelDlg::Close(bool ok)
         services_.joysticks.joyReleaseCapture(m_nCapturedJoystick);
         captured_ = false;
     }
+    network_.reset(); // clients go before the interface and the table they drive
     m_pInterface->SwitchOff();
     ok ? Dialog::OnOK() : Dialog::OnCancel();
     services_.settings.WriteProfileInt("Interface", "version", 15);
@@ -233,6 +250,10 @@ bool ControlPanelDlg::PreTranslateMessage(const Message& message)
 void ControlPanelDlg::OnSysCommand(unsigned id, std::intptr_t lParam)
 {
     try {
+        if (id == kCommandNetwork) { // before About, whose test takes the ids 16 to 31
+            OnNetworkThrottles();
+            return;
+        }
         if (id == kCommandPortSettings) {
             PortSettingsDlg dialog(services_.settings);
             dialog.DoModal();

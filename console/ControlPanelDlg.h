@@ -6,8 +6,9 @@
 // Left half: one locomotive decoder at a time (address list, speed slider,
 // direction arrow, FL and F1..F8, speed-step mode, STOP). Right half: one
 // turnout, the two joystick ports and their kinds. Bottom: the interface On
-// and Off with its status line. The window menu adds "Port Settings" and
-// "About Railvox...".
+// and Off with its status line, and a line for the network throttles. The
+// window menu adds "Port Settings", "About Railvox..." and "Network
+// Throttles" (checked while the servers listen).
 //
 // Every operator change goes to the decoder through the table and queues the
 // packet that carries it. The panel keeps a copy of the shown decoder's
@@ -18,11 +19,18 @@
 // tool tip, so that the next On tries again. A port that fails while on is
 // switched off and reported the same way.
 //
+// Network throttles (off until the operator switches them on; the choice is
+// remembered): every client command reaches the table on this thread; a
+// client's power command switches the interface as On and Off do; a client
+// changing the shown address or switch moves the panel with it; the panel's
+// own changes are told to the clients.
+//
 // Closing (Cancel, Esc, the close box; OK is hidden) stops the timer,
-// releases the joystick, switches the interface off, writes
+// releases the joystick, stops the network servers, switches the interface off, writes
 // "Interface"/"version" and deletes the interface before the table.
 #include "console/JoystickForwarder.h"
 #include "console/JoystickThrottle.h"
+#include "console/PanelPower.h"
 #include "console/PanelServices.h"
 #include "controls/ArrowButton.h"
 #include "controls/PillButton.h"
@@ -44,6 +52,7 @@
 namespace railvox {
 
 class DebugWindow;
+class NetworkService;
 
 class ControlPanelDlg : public Dialog {
 public:
@@ -52,6 +61,8 @@ public:
     static constexpr int kTimerPeriodMs = 750;
     static constexpr unsigned kCommandAbout = 16;
     static constexpr unsigned kCommandPortSettings = 17;
+    static constexpr unsigned kCommandNetwork = 18;
+    static constexpr int kNetworkStatusId = 1035;
     // Posted by the transmit thread when the loop stopped by itself.
     static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
     static constexpr int kTableSize = 10240;
@@ -85,6 +96,9 @@ public:
     void OnSwitchEditChange();
     void OnInterfaceOn();
     void OnInterfaceOff();
+    // The window menu's "Network Throttles": starts or stops the servers and
+    // remembers the choice.
+    void OnNetworkThrottles();
 
     // ----- joysticks
     int SetUpJoysticks();
@@ -132,9 +146,24 @@ public:
     bool HoldsCapture() const { return captured_; }
     // The function key of slot 0 (FL) .. 8 (F8).
     RoundButton& FunctionKey(int slot);
+    // The network service; null once the panel has closed.
+    NetworkService* Network() const { return network_.get(); }
 
 private:
+    friend class PanelPower;
+
     void MapHandlers();
+    // The interface switching of On and Off, without telling network clients.
+    void SwitchInterfaceOn();
+    void SwitchInterfaceOff();
+    // ----- network throttles
+    bool StartNetwork();
+    void ShowNetworkStatus();
+    void OnClientLocoChanged(int address);
+    void OnClientSwitchChanged(int number);
+    void TellClientsLoco(int address);
+    void TellClientsSwitch(int number);
+    void TellClientsPower();
     void WriteStatus(const QString& text, const QString& toolTip = {});
     void ReportSwitchOnFailure();
     void OnInterfaceStopped();
@@ -152,6 +181,10 @@ private:
     JoystickForwarder joystickForwarder_;
     bool captured_ = false;
     bool closed_ = false;
+    bool refreshing_ = false; // RefreshPanel is bringing the controls in line with the table
+    PanelPower power_{*this};
+    std::unique_ptr<NetworkService> network_; // goes before the table
+    QString networkError_;
 };
 
 } // namespace railvox

@@ -24,6 +24,7 @@ void ControlPanelDlg::OnStraight()
     if (m_pDecoderTable)
         m_pDecoderTable->SetAccessory(m_nSwitchAddress, 1);
     ShowSwitchSetting(1);
+    TellClientsSwitch(m_nSwitchAddress);
 }
 
 void ControlPanelDlg::OnThrown()
@@ -31,6 +32,7 @@ void ControlPanelDlg::OnThrown()
     if (m_pDecoderTable)
         m_pDecoderTable->SetAccessory(m_nSwitchAddress, 0);
     ShowSwitchSetting(0);
+    TellClientsSwitch(m_nSwitchAddress);
 }
 
 void ControlPanelDlg::ShowAccessoryState()
@@ -62,12 +64,18 @@ void ControlPanelDlg::WriteStatus(const QString& text, const QString& toolTip)
 
 void ControlPanelDlg::OnInterfaceOn()
 {
+    SwitchInterfaceOn();
+    TellClientsPower();
+}
+
+void ControlPanelDlg::SwitchInterfaceOn()
+{
     if (!m_pInterface)
         return;
     const int port = services_.settings.GetProfileInt("Interface", "com", 0);
     const int baud = services_.settings.GetProfileInt("Interface", "baud", 0);
     if (port != m_nComPort || baud != m_nBaudIndex)
-        OnInterfaceOff();
+        SwitchInterfaceOff();
     if (m_bInterfaceOn)
         return;
     m_nComPort = port;
@@ -90,6 +98,12 @@ void ControlPanelDlg::ReportSwitchOnFailure()
 
 void ControlPanelDlg::OnInterfaceOff()
 {
+    SwitchInterfaceOff();
+    TellClientsPower();
+}
+
+void ControlPanelDlg::SwitchInterfaceOff()
+{
     if (!m_bInterfaceOn || !m_pInterface)
         return;
     m_pInterface->SwitchOff();
@@ -109,6 +123,7 @@ void ControlPanelDlg::OnInterfaceStopped()
     m_bInterfaceOn = 0;
     WriteStatus(QString::asprintf("COM%d failed", m_nComPort + 1),
                 reason.empty() ? QStringLiteral("The port stopped working.") : QString::fromStdString(reason));
+    TellClientsPower();
 }
 
 } // namespace railvox

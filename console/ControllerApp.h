@@ -1,7 +1,8 @@
 #pragma once
 // The application object: names the settings root, keeps the modeless debug
 // window open for the whole run and runs the control panel modally. The
-// program ends when the panel closes.
+// program ends when the panel closes; SIGINT and SIGTERM close it as the
+// operator would.
 #include "platform/ui/Application.h"
 
 namespace railvox {

@@ -115,4 +115,8 @@ void NetworkService::OnLocoChanged(const LayoutListener* origin, int address) {
     if (origin && onLocoChanged_) onLocoChanged_(address);
 }
 
+void NetworkService::OnSwitchChanged(const LayoutListener* origin, int number) {
+    if (origin && onSwitchChanged_) onSwitchChanged_(number);
+}
+
 } // namespace railvox

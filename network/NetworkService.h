@@ -61,6 +61,8 @@ public:
 
     LayoutControl& Layout() { return layout_; }
     void SetLocoChangedCallback(std::function<void(int address)> callback) { onLocoChanged_ = std::move(callback); }
+    // A client set a switch (1..64).
+    void SetSwitchChangedCallback(std::function<void(int number)> callback) { onSwitchChanged_ = std::move(callback); }
     void NotifyLocoChanged(int address) { layout_.NotifyLocoChanged(address); }
     void NotifySwitchChanged(int number) { layout_.NotifySwitchChanged(number); }
     void NotifyPowerChanged() { layout_.NotifyPowerChanged(); }
@@ -73,7 +75,7 @@ Q_SIGNALS:
 
 private:
     void OnLocoChanged(const LayoutListener* origin, int address) override;
-    void OnSwitchChanged(const LayoutListener*, int) override {}
+    void OnSwitchChanged(const LayoutListener* origin, int number) override;
     void OnPowerChanged(const LayoutListener*) override {}
 
     LayoutControl layout_;
@@ -84,6 +86,7 @@ private:
     MdnsAdvertiser mdns_;
     QTimer speedPump_; // runs while speed changes wait for room on the queue
     std::function<void(int)> onLocoChanged_;
+    std::function<void(int)> onSwitchChanged_;
 };
 
 } // namespace railvox

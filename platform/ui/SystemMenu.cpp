@@ -37,6 +37,26 @@ void SystemMenu::AppendMenu(unsigned id, const QString& text)
     Rebuild();
 }
 
+bool SystemMenu::CheckMenuItem(unsigned id, bool checked)
+{
+    // The actions stand in the items' order. They are changed in place, not
+    // rebuilt: this may run from the chosen action's own signal.
+    const QList<QAction*> actions = menu_->actions();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
+        if (item.separator || item.id != id)
+            continue;
+        item.checkable = true;
+        item.checked = checked;
+        if (i < static_cast<std::size_t>(actions.size())) {
+            actions[static_cast<qsizetype>(i)]->setCheckable(true);
+            actions[static_cast<qsizetype>(i)]->setChecked(checked);
+        }
+        return true;
+    }
+    return false;
+}
+
 QMenu* SystemMenu::Menu()
 {
     return menu_;
@@ -56,6 +76,8 @@ void SystemMenu::Rebuild()
             continue;
         }
         QAction* action = menu_->addAction(item.text);
+        action->setCheckable(item.checkable);
+        action->setChecked(item.checked);
         if (item.id == SC_CLOSE)
             action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
         action->setShortcutContext(Qt::WidgetShortcut);  // shown only; the window manager handles Alt+F4

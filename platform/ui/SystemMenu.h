@@ -24,6 +24,8 @@ public:
         unsigned id = 0;  // 0 for a separator
         QString text;
         bool separator = false;
+        bool checkable = false; // shown with a check mark when `checked`
+        bool checked = false;
     };
     using Choose = std::function<void(unsigned id)>;
 
@@ -34,6 +36,9 @@ public:
 
     void AppendSeparator();
     void AppendMenu(unsigned id, const QString& text);
+    // Gives the command `id` a check mark, or takes it away; false when no
+    // command has that id.
+    bool CheckMenuItem(unsigned id, bool checked);
     const std::vector<Item>& Items() const { return items_; }
 
     // The menu as Qt shows it, rebuilt from the items.

@@ -90,19 +90,22 @@ TEST_F(ControlPanelStart, ListsHoldEveryNumberInOrder)
     }
 }
 
-TEST_F(ControlPanelStart, WindowMenuEndsWithSeparatorPortSettingsAbout)
+TEST_F(ControlPanelStart, WindowMenuEndsWithSeparatorPortSettingsAboutNetwork)
 {
     Open();
     SystemMenu* menu = panel->GetSystemMenu();
     ASSERT_NE(menu, nullptr);
     const auto& items = menu->Items();
-    ASSERT_GE(items.size(), 3u);
+    ASSERT_GE(items.size(), 4u);
     const auto end = items.end();
-    EXPECT_TRUE((end - 3)->separator);
-    EXPECT_EQ((end - 2)->id, 17u);
-    EXPECT_EQ((end - 2)->text, "Port Settings");
-    EXPECT_EQ((end - 1)->id, 16u);
-    EXPECT_EQ((end - 1)->text, "About Railvox...");
+    EXPECT_TRUE((end - 4)->separator);
+    EXPECT_EQ((end - 3)->id, 17u);
+    EXPECT_EQ((end - 3)->text, "Port Settings");
+    EXPECT_EQ((end - 2)->id, 16u);
+    EXPECT_EQ((end - 2)->text, "About Railvox...");
+    EXPECT_EQ((end - 1)->id, 18u);
+    EXPECT_EQ((end - 1)->text, "Network Throttles");
+    EXPECT_TRUE((end - 1)->checkable);
 }
 
 TEST_F(ControlPanelStart, StoredPortIsShownClosed)

@@ -54,6 +54,25 @@ TEST(SystemMenu, ChoosingACommandSendsItsId)
     EXPECT_EQ(dialog.sysCommands, std::vector<unsigned>{17});
 }
 
+TEST(SystemMenu, CheckMarkFollowsCheckMenuItemAndSurvivesLaterAppends)
+{
+    test::GuiTestApp();
+    test::SampleDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    SystemMenu* menu = dialog.GetSystemMenu();
+    menu->AppendMenu(18, "Network Throttles");
+    EXPECT_FALSE(menu->Menu()->actions().back()->isCheckable());
+    EXPECT_TRUE(menu->CheckMenuItem(18, true));
+    EXPECT_TRUE(menu->Menu()->actions().back()->isChecked());
+    menu->AppendMenu(19, "Later");
+    QAction* network = menu->Menu()->actions()[1];
+    EXPECT_TRUE(network->isCheckable());
+    EXPECT_TRUE(network->isChecked());
+    EXPECT_TRUE(menu->CheckMenuItem(18, false));
+    EXPECT_FALSE(network->isChecked());
+    EXPECT_FALSE(menu->CheckMenuItem(99, true));
+}
+
 TEST(SystemMenu, MinimiseAndMaximiseBoxesAddTheirCommandsFirst)
 {
     test::GuiTestApp();

@@ -1,0 +1,116 @@
+// The panel's network throttles: the window menu's switch, the status line,
+// and the two directions of news between the panel and the clients.
+#include "console/ControlPanelDlg.h"
+
+#include "console/NetworkPreferences.h"
+#include "network/NetworkService.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/ui/SystemMenu.h"
+
+namespace railvox {
+
+bool PanelPower::SwitchOn()
+{
+    panel_.SwitchInterfaceOn();
+    return panel_.m_bInterfaceOn != 0;
+}
+
+void PanelPower::SwitchOff()
+{
+    panel_.SwitchInterfaceOff();
+}
+
+bool PanelPower::IsOn() const
+{
+    return panel_.m_bInterfaceOn != 0;
+}
+
+void ControlPanelDlg::OnNetworkThrottles()
+{
+    if (!network_)
+        return;
+    if (network_->IsRunning()) {
+        network_->Stop();
+        networkError_.clear();
+        WriteNetworkEnabled(services_.settings, false);
+    } else if (StartNetwork()) {
+        WriteNetworkEnabled(services_.settings, true);
+    }
+    ShowNetworkStatus();
+}
+
+bool ControlPanelDlg::StartNetwork()
+{
+    const NetworkPreferences preferences = ReadNetworkPreferences(services_.settings);
+    networkError_ = preferences.error;
+    if (!networkError_.isEmpty())
+        return false;
+    QString error;
+    if (!network_->Start(preferences.settings, &error)) {
+        networkError_ = error;
+        return false;
+    }
+    return true;
+}
+
+void ControlPanelDlg::ShowNetworkStatus()
+{
+    const bool running = network_ && network_->IsRunning();
+    if (SystemMenu* menu = GetSystemMenu())
+        menu->CheckMenuItem(kCommandNetwork, running);
+    QString text;
+    QString toolTip;
+    if (running) {
+        QStringList ports;
+        if (const quint16 port = network_->WiThrottlePort(); port != 0)
+            ports << QStringLiteral("WiThrottle %1").arg(port);
+        if (const quint16 port = network_->DccExPort(); port != 0)
+            ports << QStringLiteral("DCC-EX %1").arg(port);
+        const int clients = network_->ClientCount();
+        text = QStringLiteral("Network throttles: %1, port %2 - %3 client%4")
+                   .arg(network_->ConnectAddress(), ports.join(QStringLiteral(", ")))
+                   .arg(clients)
+                   .arg(clients == 1 ? QString() : QStringLiteral("s"));
+        toolTip = QStringLiteral("Connect a WiThrottle app or JMRI (DCC-EX over TCP) to this address.");
+    } else if (!networkError_.isEmpty()) {
+        text = QStringLiteral("Network throttles failed: %1").arg(networkError_);
+        toolTip = networkError_;
+    } else {
+        text = QStringLiteral("Network throttles off (window menu: Network Throttles)");
+    }
+    SetDlgItemText(kNetworkStatusId, text);
+    if (QWidget* status = GetDlgItem(kNetworkStatusId))
+        status->setToolTip(toolTip);
+}
+
+void ControlPanelDlg::OnClientLocoChanged(int address)
+{
+    if (address == m_nAddress)
+        RefreshPanel();
+}
+
+void ControlPanelDlg::OnClientSwitchChanged(int number)
+{
+    if (number == m_nSwitchAddress && m_pDecoderTable)
+        ShowSwitchSetting(m_pDecoderTable->GetAccessoryState(number));
+}
+
+void ControlPanelDlg::TellClientsLoco(int address)
+{
+    if (network_ && !refreshing_)
+        network_->NotifyLocoChanged(address);
+}
+
+void ControlPanelDlg::TellClientsSwitch(int number)
+{
+    if (network_)
+        network_->NotifySwitchChanged(number);
+}
+
+void ControlPanelDlg::TellClientsPower()
+{
+    if (network_)
+        network_->NotifyPowerChanged();
+}
+
+} // namespace railvox

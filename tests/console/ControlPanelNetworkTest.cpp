@@ -1,0 +1,223 @@
+// The panel's network throttles: the window menu's switch and its memory, a
+// real loopback client driving the panel's own address and the interface,
+// the client count, what the panel tells the clients, and a stored setting
+// that is no port.
+#include "PanelFixture.h"
+
+#include "network/NetworkService.h"
+#include "platform/ui/SystemMenu.h"
+#include "platform/ui/WindowMessage.h"
+#include "transmit/PortPaths.h"
+
+#include <gmock/gmock.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace railvox::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A throttle on a real loopback socket; every wait runs the event loop.
+class Client {
+public:
+    explicit Client(quint16 port)
+    {
+        socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        EXPECT_TRUE(socket_.waitForConnected(5000)) << socket_.errorString().toStdString();
+    }
+    void Send(const QByteArray& bytes)
+    {
+        socket_.write(bytes);
+        socket_.flush();
+    }
+    // Waits until a line equal to `line` comes; the lines up to it are used up.
+    bool Receives(const QString& line)
+    {
+        return QTest::qWaitFor([&] {
+            while (socket_.canReadLine())
+                lines_ << QString::fromUtf8(socket_.readLine()).trimmed();
+            const qsizetype at = lines_.indexOf(line);
+            if (at < 0)
+                return false;
+            lines_.remove(0, at + 1);
+            return true;
+        }, 5000);
+    }
+    void Close() { socket_.disconnectFromHost(); }
+
+private:
+    QTcpSocket socket_;
+    QStringList lines_;
+};
+
+class ControlPanelNetwork : public PanelFixture {
+protected:
+    ControlPanelNetwork()
+    {
+        // Any free ports, so that tests never meet a server already running here.
+        store.WriteProfileInt("Network", "withrottlePort", 0);
+        store.WriteProfileInt("Network", "dccexPort", 0);
+        store.WriteProfileInt("Network", "localOnly", 1);
+    }
+    void ChooseNetworkThrottles() { panel->SendMessage(Message{WM_SYSCOMMAND, ControlPanelDlg::kCommandNetwork, 0}); }
+    const SystemMenu::Item& MenuItem() const
+    {
+        const auto& items = panel->GetSystemMenu()->Items();
+        return *std::find_if(items.begin(), items.end(),
+                             [](const SystemMenu::Item& item) { return item.id == ControlPanelDlg::kCommandNetwork; });
+    }
+    QString NetworkStatus() const { return Text(ControlPanelDlg::kNetworkStatusId); }
+    NetworkService& Service() const { return *panel->Network(); }
+    ControlPanelDlg& OpenOnline()
+    {
+        store.WriteProfileInt("Network", "enabled", 1);
+        Open();
+        EXPECT_TRUE(Service().IsRunning()) << NetworkStatus().toStdString();
+        return *panel;
+    }
+};
+
+TEST_F(ControlPanelNetwork, MenuItemSwitchesTheServersAndTheChoiceIsRemembered)
+{
+    Open();
+    const auto& items = panel->GetSystemMenu()->Items();
+    ASSERT_GE(items.size(), 4u);
+    EXPECT_EQ((items.end() - 3)->id, ControlPanelDlg::kCommandPortSettings); // the panel's own items keep their order
+    EXPECT_EQ((items.end() - 2)->id, ControlPanelDlg::kCommandAbout);
+    EXPECT_EQ((items.end() - 1)->id, ControlPanelDlg::kCommandNetwork);
+    EXPECT_EQ(MenuItem().text, "Network Throttles");
+    EXPECT_FALSE(Service().IsRunning()); // off on a first start
+    EXPECT_FALSE(MenuItem().checked);
+    EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("off"));
+
+    ChooseNetworkThrottles();
+    ASSERT_TRUE(Service().IsRunning());
+    EXPECT_TRUE(MenuItem().checked);
+    EXPECT_EQ(store.GetProfileInt("Network", "enabled", 0), 1);
+    const std::string status = NetworkStatus().toStdString();
+    EXPECT_THAT(status, HasSubstr("127.0.0.1"));
+    EXPECT_THAT(status, HasSubstr("WiThrottle " + std::to_string(Service().WiThrottlePort())));
+    EXPECT_THAT(status, HasSubstr("DCC-EX " + std::to_string(Service().DccExPort())));
+    EXPECT_THAT(status, HasSubstr("0 clients"));
+
+    // A restart of the panel starts them again.
+    panel.reset();
+    Open();
+    EXPECT_TRUE(Service().IsRunning());
+    EXPECT_TRUE(MenuItem().checked);
+
+    ChooseNetworkThrottles();
+    EXPECT_FALSE(Service().IsRunning());
+    EXPECT_FALSE(MenuItem().checked);
+    EXPECT_EQ(store.GetProfileInt("Network", "enabled", 1), 0);
+    panel.reset();
+    Open();
+    EXPECT_FALSE(Service().IsRunning());
+}
+
+TEST_F(ControlPanelNetwork, WiThrottleClientOnThePanelsAddressMovesThePanel)
+{
+    OpenOnline();
+    Client phone(Service().WiThrottlePort());
+    ASSERT_TRUE(phone.Receives("VN2.0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NetworkStatus().contains("1 client"); }, 5000))
+        << NetworkStatus().toStdString();
+
+    phone.Send("NTest\nHUtest1\nMT+L3<;>L3\nMTAL3<;>V40\nMTAL3<;>F11\nMTAL3<;>F01\nMTAL3<;>F10\n"); // F1 pressed and released, FL pressed
+    // 40 of 126 in 28-step mode is step 9.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SliderSpeed() == 9; }, 5000)) << SliderSpeed();
+    EXPECT_EQ(Text(1006), "9");
+    EXPECT_EQ(panel->m_nSpeed, 9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->FunctionKey(1).lit && panel->FunctionKey(0).lit; }, 5000));
+
+    phone.Send("MTAL3<;>R0\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->m_nDirection == 0; }, 5000));
+    EXPECT_EQ(panel->m_btnDirection.Direction(), 1);
+
+    // Another address leaves the panel as it is.
+    phone.Send("MT+L7<;>L7\nMTAL7<;>V126\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return State(7).speed == 28; }, 5000));
+    EXPECT_EQ(SliderSpeed(), 9);
+
+    phone.Close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return NetworkStatus().contains("0 clients"); }, 5000))
+        << NetworkStatus().toStdString();
+}
+
+TEST_F(ControlPanelNetwork, ClientPowerSwitchesTheInterfaceAsOnAndOffDo)
+{
+    store.WriteProfileString("Interface", PortPathKey(1), "virtual");
+    OpenOnline();
+    Client jmri(Service().DccExPort());
+    jmri.Send("<1>\n");
+    ASSERT_TRUE(jmri.Receives("<p1>"));
+    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_TRUE(panel->m_bInterfaceOn);
+
+    jmri.Send("<0>\n");
+    ASSERT_TRUE(jmri.Receives("<p0>"));
+    EXPECT_EQ(Text(1034), "COM1 closed");
+    EXPECT_FALSE(panel->m_bInterfaceOn);
+}
+
+TEST_F(ControlPanelNetwork, PanelsOwnChangesReachTheClients)
+{
+    store.WriteProfileString("Interface", PortPathKey(1), "virtual");
+    OpenOnline();
+    Client phone(Service().WiThrottlePort());
+    phone.Send("NTest\nHUtest1\nMT+L3<;>L3\n");
+    ASSERT_TRUE(phone.Receives("PPA0"));
+
+    Click(1032); // On
+    EXPECT_TRUE(phone.Receives("PPA1"));
+    Click(1002); // F1
+    EXPECT_TRUE(phone.Receives("MTAL3<;>F11"));
+    Click(1042); // switch 1 thrown
+    EXPECT_TRUE(phone.Receives("PTA4LT1"));
+    Click(1033); // Off
+    EXPECT_TRUE(phone.Receives("PPA0"));
+}
+
+TEST_F(ControlPanelNetwork, ClientSettingTheShownSwitchUpdatesItsSetting)
+{
+    OpenOnline();
+    Client jmri(Service().DccExPort());
+    jmri.Send("<T 1 1>\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(1028) == "Thrown"; }, 5000)) << Text(1028).toStdString();
+    EXPECT_EQ(Table().GetAccessoryState(1), 0);
+}
+
+TEST_F(ControlPanelNetwork, StoredPortOutOfRangeIsReportedAndNothingListens)
+{
+    store.WriteProfileInt("Network", "enabled", 1);
+    store.WriteProfileInt("Network", "withrottlePort", 70000);
+    Open();
+    EXPECT_FALSE(Service().IsRunning());
+    EXPECT_FALSE(MenuItem().checked);
+    EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("failed"));
+    EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("withrottlePort = 70000"));
+
+    ChooseNetworkThrottles(); // tries again, and fails again without forgetting the operator's choice
+    EXPECT_FALSE(Service().IsRunning());
+    EXPECT_EQ(store.GetProfileInt("Network", "enabled", 0), 1);
+}
+
+TEST_F(ControlPanelNetwork, PortInUseIsReported)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    store.WriteProfileInt("Network", "withrottlePort", taken.serverPort());
+    Open();
+    ChooseNetworkThrottles();
+    EXPECT_FALSE(Service().IsRunning());
+    EXPECT_FALSE(MenuItem().checked);
+    EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("failed: WiThrottle port " + std::to_string(taken.serverPort())));
+    EXPECT_EQ(store.GetProfileInt("Network", "enabled", 0), 0);
+}
+
+} // namespace
+} // namespace railvox::test

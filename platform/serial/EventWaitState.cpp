@@ -30,19 +30,19 @@ int EventWaitState::Start(std::uint32_t& events, Signal& done)
         history_ |= result_ & mask_;
         uncollected_ = false;
     }
-    done.Reset();
     completed_ = false;
-    if (failure_ != 0)
-        return failure_;
-    if (history_ != 0) {
+    if (history_ != 0 && failure_ == 0) {
         events = history_;
         result_ = history_;
         resultCode_ = 0;
         history_ = 0;
         completed_ = true;
-        done.Set();
+        done.Set(); // left set, not reset and set again
         return 0;
     }
+    done.Reset();
+    if (failure_ != 0)
+        return failure_;
     pending_ = true;
     done_ = &done;
     return kErrorIoPending;

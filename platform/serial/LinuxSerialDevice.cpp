@@ -411,10 +411,11 @@ int LinuxSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::size
     std::lock_guard guard(lock_);
     if (writePending_)
         return kErrorInvalidParameter;
-    done.Reset();
     written = 0;
-    if (lost_)
+    if (lost_) {
+        done.Reset();
         return EIO;
+    }
     writeAbort_.Reset();
     while (written < bytes.size()) {
         ssize_t n = ::write(fd_.Get(), bytes.data() + written, bytes.size() - written);
@@ -426,14 +427,16 @@ int LinuxSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::size
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
+        done.Reset();
         return Lost(n < 0 ? errno : EIO);
     }
     if (written > 0)
         AfterWrite();
     if (written == bytes.size()) {
-        done.Set();
+        done.Set(); // a signal still set from the last write stays set
         return 0;
     }
+    done.Reset();
     writeRest_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(written), bytes.end());
     written_ = written;
     writeDone_ = &done;

@@ -19,26 +19,30 @@ Signal::~Signal()
 
 void Signal::Set()
 {
-    if (fd_ < 0)
+    // Set already: nothing to do. A reset racing with this call may clear it
+    // again, as if it had come just after.
+    if (fd_ < 0 || set_.load(std::memory_order_acquire))
         return;
-    // A counter that is already non-zero stays readable: set twice is set.
+    std::lock_guard guard(change_);
+    if (set_.load(std::memory_order_relaxed))
+        return;
     const std::uint64_t one = 1;
     while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
+    set_.store(true, std::memory_order_release);
 }
 
 void Signal::Reset()
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || !set_.load(std::memory_order_acquire))
+        return;
+    std::lock_guard guard(change_);
+    if (!set_.load(std::memory_order_relaxed))
         return;
     std::uint64_t value = 0;
     while (::read(fd_, &value, sizeof value) < 0 && errno == EINTR) {
     }
-}
-
-bool Signal::IsSet() const
-{
-    return WaitForSignal(*this, std::chrono::milliseconds(0)) == WaitResult::Signalled;
+    set_.store(false, std::memory_order_release);
 }
 
 WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout)
@@ -47,6 +51,8 @@ WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout
         errno = EBADF;
         return WaitResult::Failed;
     }
+    if (signal.IsSet())
+        return WaitResult::Signalled; // no need to ask the system
     pollfd entry{signal.Descriptor(), POLLIN, 0};
     const int limit = timeout.count() < 0 ? -1 : static_cast<int>(timeout.count());
     for (;;) {
@@ -64,23 +70,32 @@ WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout
 
 int WaitForAnySignal(std::span<const Signal* const> waitSet)
 {
-    std::vector<pollfd> entries;
-    entries.reserve(waitSet.size());
-    for (const Signal* s : waitSet) {
-        if (!s || !s->Valid()) {
+    for (std::size_t i = 0; i < waitSet.size(); ++i) {
+        if (!waitSet[i] || !waitSet[i]->Valid()) {
             errno = EBADF;
             return -1;
         }
-        entries.push_back({s->Descriptor(), POLLIN, 0});
     }
+    // One set already: answered without a system call.
+    for (std::size_t i = 0; i < waitSet.size(); ++i) {
+        if (waitSet[i]->IsSet())
+            return static_cast<int>(i);
+    }
+    // The line monitor waits on three: no allocation for a set that small.
+    constexpr std::size_t kFixed = 8;
+    pollfd fixed[kFixed];
+    std::vector<pollfd> more(waitSet.size() > kFixed ? waitSet.size() : 0);
+    pollfd* const entries = more.empty() ? fixed : more.data();
+    for (std::size_t i = 0; i < waitSet.size(); ++i)
+        entries[i] = {waitSet[i]->Descriptor(), POLLIN, 0};
     for (;;) {
-        int n = ::poll(entries.data(), entries.size(), -1);
+        int n = ::poll(entries, waitSet.size(), -1);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return -1;
         }
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t i = 0; i < waitSet.size(); ++i) {
             if (entries[i].revents & POLLIN)
                 return static_cast<int>(i);
         }

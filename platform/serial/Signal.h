@@ -1,7 +1,11 @@
 #pragma once
 // A manual-reset signal: once set it stays set, for every waiter, until it is
 // reset. It is an eventfd, so `poll` can wait on it beside other descriptors.
+// Its state is also kept in memory, so that setting a set signal, resetting a
+// clear one and asking whether it is set cost no system call.
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <span>
 
 namespace railvox {
@@ -18,11 +22,15 @@ public:
     bool Valid() const { return fd_ >= 0; }
     void Set();
     void Reset();
-    bool IsSet() const;
+    bool IsSet() const { return set_.load(std::memory_order_acquire); }
+    // For waiting only: the descriptor is written and read through Set and
+    // Reset alone.
     int Descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;
+    std::mutex change_;         // orders the descriptor's changes with set_
+    std::atomic<bool> set_{false}; // changed only with change_ held
 };
 
 // Waits until `signal` is set, at most `timeout` (negative: no limit).

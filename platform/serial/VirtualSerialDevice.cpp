@@ -199,14 +199,15 @@ int VirtualSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::si
         std::lock_guard guard(lock_);
         if (writePending_)
             return kErrorInvalidParameter;
-        done.Reset();
         pendingBytes_.assign(bytes.begin(), bytes.end());
         pendingWritten_ = 0;
         writePending_ = true;
         writeDone_ = &done;
-        AcceptPendingWrite(clock_.NowNs());
+        AcceptPendingWrite(clock_.NowNs()); // sets `done` if the write completes
         written = pendingWritten_;
         if (writePending_) {
+            // Only the service thread completes it now, under this lock.
+            done.Reset();
             changed_.notify_all();
             return kErrorIoPending;
         }

@@ -473,20 +473,32 @@ int CSerialPort::WaitTransmitEmpty(int timeoutMs)
         context_.serial->Wait(*shutdownSignal_, timeout);
         return 0;
     }
+    bool handedOver = false;
     {
-        // Bytes still being handed to the line monitor have not drained.
+        // Bytes still being handed to the line monitor have not drained. The
+        // device reports every write's drained queue, so the wait is for that
+        // report: resetting the signal before the monitor has made the write
+        // means no earlier report can be mistaken for it, and the thread waits
+        // once, not for the hand-off and then for the line.
         std::unique_lock guard(handOffLock_);
-        if (!handOffDone_.wait_for(guard, timeout, [this] { return !writePending_ || !monitorRunning_.load(); }))
+        if (writePending_ && monitorRunning_.load() && writeLength_ > 0 && (eventMask_ & EV_TXEMPTY)) {
+            transmitEmptySignal_->Reset();
+            handedOver = true;
+        } else if (!handOffDone_.wait_for(guard, timeout,
+                                          [this] { return !writePending_ || !monitorRunning_.load(); })) {
             return 0;
+        }
     }
-    const int queued = OutputQueueLength();
-    if (queued == 0)
-        return 1;
-    transmitEmptySignal_->Reset();
-    // The queue may have drained between the first look and the reset, and
-    // its signal with it: look once more before waiting.
-    if (queued > 0 && OutputQueueLength() == 0)
-        return 1;
+    if (!handedOver) {
+        const int queued = OutputQueueLength();
+        if (queued == 0)
+            return 1;
+        transmitEmptySignal_->Reset();
+        // The queue may have drained between the first look and the reset,
+        // and its signal with it: look once more before waiting.
+        if (queued > 0 && OutputQueueLength() == 0)
+            return 1;
+    }
     const WaitResult result = context_.serial->Wait(*transmitEmptySignal_, timeout);
     if (result == WaitResult::Failed)
         return 0;

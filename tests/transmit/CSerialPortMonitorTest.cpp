@@ -240,6 +240,40 @@ TEST_F(MonitorTest, ADrainedEventReportedAtOnceIsNotLost)
     EXPECT_EQ(waited.get(), 1);
 }
 
+TEST_F(MonitorTest, AfterAHandOverTheWaitIsForThatWritesDrainedReport)
+{
+    {
+        std::lock_guard guard(device().lock);
+        device().startWriteResult = kErrorIoPending;
+        device().holdWrites = true;
+    }
+    Start();
+    Event(EV_TXEMPTY); // a report from before the write: the signal is set
+    Write();
+    ASSERT_TRUE(device().WaitFor([&] { return device().CountLocked("WriteResult") == 1; }));
+
+    serial.instantTimeouts = false;
+    auto waited = std::async(std::launch::async, [&] { return port.WaitTransmitEmpty(5000); });
+    {
+        // Not an assertion: the held write must be let go whatever happens.
+        std::unique_lock guard(serial.waitLock);
+        EXPECT_TRUE(serial.waitStarted.wait_for(guard, std::chrono::seconds(2),
+                                                [&] { return serial.waitTimeouts.size() == 1; }));
+    }
+    // The old report does not end the wait, nor does the device taking the
+    // bytes; the drained report after them does.
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    {
+        std::lock_guard guard(device().lock);
+        device().holdWrites = false;
+    }
+    device().changed.notify_all();
+    ASSERT_TRUE(device().WaitFor([&] { return device().pendingEventDone != nullptr; }));
+    EXPECT_EQ(waited.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    Event(EV_TXEMPTY);
+    EXPECT_EQ(waited.get(), 1);
+}
+
 TEST_F(MonitorTest, ADeviceThatGoesAwayIsReportedOnceAndThenStaysQuiet)
 {
     Start();

@@ -63,11 +63,11 @@ void ControlPanelDlg::ShowNetworkStatus()
     if (running) {
         QStringList ports;
         if (const quint16 port = network_->WiThrottlePort(); port != 0)
-            ports << QStringLiteral("WiThrottle %1").arg(port);
+            ports << QStringLiteral("WiThrottle port %1").arg(port);
         if (const quint16 port = network_->DccExPort(); port != 0)
-            ports << QStringLiteral("DCC-EX %1").arg(port);
+            ports << QStringLiteral("DCC-EX port %1").arg(port);
         const int clients = network_->ClientCount();
-        text = QStringLiteral("Network throttles: %1, port %2 - %3 client%4")
+        text = QStringLiteral("Network throttles on %1: %2 - %3 client%4")
                    .arg(network_->ConnectAddress(), ports.join(QStringLiteral(", ")))
                    .arg(clients)
                    .arg(clients == 1 ? QString() : QStringLiteral("s"));

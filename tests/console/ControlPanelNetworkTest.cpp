@@ -99,9 +99,9 @@ TEST_F(ControlPanelNetwork, MenuItemSwitchesTheServersAndTheChoiceIsRemembered)
     EXPECT_TRUE(MenuItem().checked);
     EXPECT_EQ(store.GetProfileInt("Network", "enabled", 0), 1);
     const std::string status = NetworkStatus().toStdString();
-    EXPECT_THAT(status, HasSubstr("127.0.0.1"));
-    EXPECT_THAT(status, HasSubstr("WiThrottle " + std::to_string(Service().WiThrottlePort())));
-    EXPECT_THAT(status, HasSubstr("DCC-EX " + std::to_string(Service().DccExPort())));
+    EXPECT_THAT(status, HasSubstr("on 127.0.0.1: "));
+    EXPECT_THAT(status, HasSubstr("WiThrottle port " + std::to_string(Service().WiThrottlePort())));
+    EXPECT_THAT(status, HasSubstr("DCC-EX port " + std::to_string(Service().DccExPort())));
     EXPECT_THAT(status, HasSubstr("0 clients"));
 
     // A restart of the panel starts them again.

@@ -3,6 +3,7 @@
 // address lists and the kind radio buttons.
 #include "console/ControlPanelDlg.h"
 
+#include "decoders/DecoderState.h"
 #include "platform/joystick/JoystickMessages.h"
 
 namespace railvox {
@@ -65,9 +66,16 @@ bool ControlPanelDlg::OnJoystickMove(std::uint32_t, std::uint32_t position, int 
     JoystickThrottle* throttle = Throttle(port);
     if (throttle == nullptr || !m_pDecoderTable)
         return true;
+    const int address = port == 1 ? m_nJoy1Address : m_nJoy2Address;
+    DecoderState before;
+    const bool known = m_pDecoderTable->GetState(address, before);
     const std::string text = throttle->OnYMove(JoystickPositionY(position));
     if (!text.empty())
         m_pTraceLog->Write(text);
+    DecoderState after;
+    if (known && m_pDecoderTable->GetState(address, after) &&
+        (after.speed != before.speed || after.direction != before.direction))
+        TellClientsLoco(address); // only real changes: a stick sends a stream of moves
     return true;
 }
 
@@ -86,11 +94,13 @@ bool ControlPanelDlg::OnJoystickButton(std::uint32_t buttons, std::uint32_t, int
             throttle->DriveBackward();
         if (address == m_nAddress)
             RefreshPanel();
+        TellClientsLoco(address);
     } else if (buttons & JOY_BUTTON4) {
         throttle->Stop();
         if (address == m_nAddress)
             RefreshPanel();
         SetDlgItemInt(port == 1 ? 1016 : 1023, 0);
+        TellClientsLoco(address);
     }
     return true;
 }
@@ -106,8 +116,10 @@ void ControlPanelDlg::OnTimer(int timerId)
             if (step == -1)
                 continue;
             SetDlgItemInt(port == 1 ? 1016 : 1023, step);
-            if ((port == 1 ? m_nJoy1Address : m_nJoy2Address) == m_nAddress)
+            const int address = port == 1 ? m_nJoy1Address : m_nJoy2Address;
+            if (address == m_nAddress)
                 RefreshPanel();
+            TellClientsLoco(address);
         }
     }
     Dialog::OnTimer(timerId);

@@ -5,6 +5,7 @@
 #include "PanelFixture.h"
 
 #include "network/NetworkService.h"
+#include "platform/joystick/JoystickMessages.h"
 #include "platform/ui/SystemMenu.h"
 #include "platform/ui/WindowMessage.h"
 #include "transmit/PortPaths.h"
@@ -180,6 +181,21 @@ TEST_F(ControlPanelNetwork, PanelsOwnChangesReachTheClients)
     EXPECT_TRUE(phone.Receives("PTA4LT1"));
     Click(1033); // Off
     EXPECT_TRUE(phone.Receives("PPA0"));
+}
+
+TEST_F(ControlPanelNetwork, JoystickChangesReachTheClients)
+{
+    joysticks.Plug(0);
+    OpenOnline();
+    Client phone(Service().WiThrottlePort());
+    phone.Send("NTest\nHUtest1\nMT+L3<;>L3\n");
+    ASSERT_TRUE(phone.Receives("MTAL3<;>F00"));
+    ASSERT_TRUE(joysticks.Post(MM_JOY1BUTTONDOWN, JOY_BUTTON1, PackJoystickPosition(32768, 32768)));
+    Deliver();
+    EXPECT_TRUE(phone.Receives("MTAL3<;>F10")); // lights on
+    ASSERT_TRUE(joysticks.Post(MM_JOY1BUTTONDOWN, JOY_BUTTON3, PackJoystickPosition(32768, 32768)));
+    Deliver();
+    EXPECT_TRUE(phone.Receives("MTAL3<;>R0")); // backward
 }
 
 TEST_F(ControlPanelNetwork, ClientSettingTheShownSwitchUpdatesItsSetting)

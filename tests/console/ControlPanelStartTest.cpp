@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+
+#include <csignal>
 #include <QTimer>
 
 namespace railvox::test {
@@ -214,6 +216,36 @@ TEST(ControllerAppRun, RunsThePanelWithTheDebugWindowAndEndsWhenItCloses)
     EXPECT_FALSE(store.GetProfileString("Settings", "DebugDlg", "").empty());
     EXPECT_FALSE(joysticks.capturedId.has_value()); // released at the close
     EXPECT_EQ(joysticks.releases, 1);
+}
+
+TEST(ControllerAppRun, TerminationWhileADialogIsOpenOverThePanelEndsBothAndStoresTheSettings)
+{
+    PanelTestApp();
+    FakeJoystickService joysticks;
+    joysticks.Plug(0);
+    LinuxSerialSystem serial;
+    UnameVersionQuery version;
+    {
+        SettingsStore before;
+        before.WriteProfileInt("Interface", "version", 0);
+    }
+    ControllerApp app({serial, version, joysticks});
+    QString openOverPanel;
+    QTimer::singleShot(0, [&] {
+        auto* panel = dynamic_cast<ControlPanelDlg*>(app.GetMainWnd());
+        ASSERT_NE(panel, nullptr);
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                openOverPanel = modal->windowTitle();
+            std::raise(SIGTERM);
+        });
+        // Runs the Port Settings dialog modally until the signal ends it.
+        panel->SendMessage(Message{WM_SYSCOMMAND, ControlPanelDlg::kCommandPortSettings, 0});
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(openOverPanel, "Port Settings");
+    SettingsStore store;
+    EXPECT_EQ(store.GetProfileInt("Interface", "version", 0), 15);
 }
 
 } // namespace

@@ -207,6 +207,30 @@ TEST_F(ControlPanelNetwork, ClientSettingTheShownSwitchUpdatesItsSetting)
     EXPECT_EQ(Table().GetAccessoryState(1), 0);
 }
 
+TEST_F(ControlPanelNetwork, ListensOnTheLocalNetworkUnlessRestrictedToThisMachine)
+{
+    store.WriteProfileInt("Network", "localOnly", 0);
+    OpenOnline();
+    const QString address = Service().ConnectAddress();
+    if (address == "127.0.0.1")
+        GTEST_SKIP() << "this machine has no network address besides loopback";
+    EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("on " + address.toStdString() + ": "));
+    const auto reaches = [&](quint16 port) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(address), port);
+        return socket.waitForConnected(3000);
+    };
+    EXPECT_TRUE(reaches(Service().WiThrottlePort()));
+    EXPECT_TRUE(reaches(Service().DccExPort()));
+
+    store.WriteProfileInt("Network", "localOnly", 1);
+    ChooseNetworkThrottles(); // off
+    ChooseNetworkThrottles(); // on again, this machine only
+    ASSERT_TRUE(Service().IsRunning());
+    EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("on 127.0.0.1: "));
+    EXPECT_FALSE(reaches(Service().WiThrottlePort()));
+}
+
 TEST_F(ControlPanelNetwork, StoredPortOutOfRangeIsReportedAndNothingListens)
 {
     store.WriteProfileInt("Network", "enabled", 1);

@@ -17,6 +17,12 @@ Signal::~Signal()
         ::close(fd_);
 }
 
+// The descriptor is never readable while the state reads clear: a waiter
+// woken by it always finds something for its Reset to clear. (The other way
+// round, a waiter that wakes on the descriptor while the setter has not yet
+// recorded the state resets nothing and wakes again at once, and a waiter of
+// higher priority keeps the setter from ever finishing.) So the state is
+// recorded before the descriptor is written, and cleared after it is read.
 void Signal::Set()
 {
     // Set already: nothing to do. A reset racing with this call may clear it
@@ -26,10 +32,10 @@ void Signal::Set()
     std::lock_guard guard(change_);
     if (set_.load(std::memory_order_relaxed))
         return;
+    set_.store(true, std::memory_order_release);
     const std::uint64_t one = 1;
     while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
-    set_.store(true, std::memory_order_release);
 }
 
 void Signal::Reset()

@@ -80,6 +80,10 @@ ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, 
 
 ControlPanelDlg::~ControlPanelDlg()
 {
+    // The window goes first, while this is still a whole panel: hiding it
+    // moves the focus away, and a list losing the focus reports a choice to
+    // the panel's handlers.
+    DestroyWindow();
     // A panel that was never closed still lets go of the joystick and stops
     // transmitting before the table it reads from goes.
     if (captured_)

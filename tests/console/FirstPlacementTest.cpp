@@ -29,8 +29,9 @@ TEST(FirstPanelPosition, CentredUnlessThatCoversTheDebugWindowThenBesideIt)
         const QPoint at = FirstPanelPosition(panel, c.debug, screen);
         EXPECT_EQ(at, c.expected) << c.what;
         EXPECT_TRUE(screen.contains(QRect(at, panel))) << c.what;
-        if (!c.debug.isEmpty())
+        if (!c.debug.isEmpty()) {
             EXPECT_FALSE(QRect(at, panel).intersects(c.debug)) << c.what;
+        }
     }
     // A screen too small for both keeps the panel on the screen.
     const QRect small(0, 0, 600, 500);

@@ -19,20 +19,18 @@ Signal::~Signal()
 
 // The descriptor is never readable while the state reads clear: a waiter
 // woken by it always finds something for its Reset to clear. (The other way
-// round, a waiter that wakes on the descriptor while the setter has not yet
-// recorded the state resets nothing and wakes again at once, and a waiter of
-// higher priority keeps the setter from ever finishing.) So the state is
-// recorded before the descriptor is written, and cleared after it is read.
+// round, a waiter that wakes on the descriptor before the setter has recorded
+// the state resets nothing and wakes again at once, and a waiter of higher
+// priority keeps the setter from ever finishing.) So the state is recorded
+// before the descriptor is written, and cleared only after it was read. No
+// lock: the waiter that a set wakes resets at once, and must not then wait
+// for the setter to return from its write.
 void Signal::Set()
 {
     // Set already: nothing to do. A reset racing with this call may clear it
     // again, as if it had come just after.
-    if (fd_ < 0 || set_.load(std::memory_order_acquire))
+    if (fd_ < 0 || set_.load(std::memory_order_acquire) || set_.exchange(true, std::memory_order_acq_rel))
         return;
-    std::lock_guard guard(change_);
-    if (set_.load(std::memory_order_relaxed))
-        return;
-    set_.store(true, std::memory_order_release);
     const std::uint64_t one = 1;
     while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -42,13 +40,14 @@ void Signal::Reset()
 {
     if (fd_ < 0 || !set_.load(std::memory_order_acquire))
         return;
-    std::lock_guard guard(change_);
-    if (!set_.load(std::memory_order_relaxed))
-        return;
     std::uint64_t value = 0;
-    while (::read(fd_, &value, sizeof value) < 0 && errno == EINTR) {
+    ssize_t n = 0;
+    while ((n = ::read(fd_, &value, sizeof value)) < 0 && errno == EINTR) {
     }
-    set_.store(false, std::memory_order_release);
+    // Nothing to read: a set is on its way to the descriptor, and this reset
+    // counts as having come before it.
+    if (n == static_cast<ssize_t>(sizeof value))
+        set_.store(false, std::memory_order_release);
 }
 
 WaitResult WaitForSignal(const Signal& signal, std::chrono::milliseconds timeout)

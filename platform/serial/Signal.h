@@ -5,7 +5,6 @@
 // clear one and asking whether it is set cost no system call.
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <span>
 
 namespace railvox {
@@ -29,8 +28,7 @@ public:
 
 private:
     int fd_ = -1;
-    std::mutex change_;         // orders the descriptor's changes with set_
-    std::atomic<bool> set_{false}; // changed only with change_ held
+    std::atomic<bool> set_{false}; // true from before the descriptor is written until after it is read
 };
 
 // Waits until `signal` is set, at most `timeout` (negative: no limit).

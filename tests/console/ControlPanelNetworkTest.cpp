@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -27,6 +28,7 @@ class Client {
 public:
     explicit Client(quint16 port)
     {
+        socket_.setProxy(QNetworkProxy::NoProxy);
         socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
         EXPECT_TRUE(socket_.waitForConnected(5000)) << socket_.errorString().toStdString();
     }
@@ -217,6 +219,7 @@ TEST_F(ControlPanelNetwork, ListensOnTheLocalNetworkUnlessRestrictedToThisMachin
     EXPECT_THAT(NetworkStatus().toStdString(), HasSubstr("on " + address.toStdString() + ": "));
     const auto reaches = [&](quint16 port) {
         QTcpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
         socket.connectToHost(QHostAddress(address), port);
         return socket.waitForConnected(3000);
     };

@@ -58,19 +58,31 @@ void TransmitLoop::TakeRefreshPacket(PacketRef& bytes, int& length)
     case RefreshState::FunctionGroup1:
         table.GetFunctionGroup1Packet(refreshIndex_, bytes, length);
         refreshState_ = RefreshState::FunctionGroup2;
-        break;
+        if (length != 0)
+            break;
+        // No group-one packet: the decoder's group two is due at once.
+        [[fallthrough]];
     case RefreshState::FunctionGroup2:
         table.GetFunctionGroup2Packet(refreshIndex_, bytes, length);
         refreshState_ = RefreshState::Speed;
         break;
     }
-    // The kind due has no packet: the next refresh decoder's speed packet
-    // fills the gap. NextRefreshIndex answers only decoders holding a speed
-    // packet, so an empty answer means none holds one right now; the caller
-    // then tries again in its next iteration instead of scanning here forever
-    // (which would keep a pause from ever taking effect).
-    if (length == 0)
-        table.GetSpeedPacket(table.NextRefreshIndex(), bytes, length);
+    // The refresh decoder has nothing more of the kinds due: the next refresh
+    // decoder's speed packet fills the gap and begins that decoder's turn, so
+    // its function packets follow it (had the cursor moved on past it, a
+    // decoder could lose its function refresh for good). NextRefreshIndex
+    // answers only decoders holding a speed packet, so an empty answer means
+    // none holds one right now; the caller then tries again in its next
+    // iteration instead of scanning here forever (which would keep a pause
+    // from ever taking effect).
+    if (length == 0) {
+        const int r = table.NextRefreshIndex();
+        table.GetSpeedPacket(r, bytes, length);
+        if (length != 0 && r != 0) {
+            refreshIndex_ = r;
+            refreshState_ = RefreshState::FunctionGroup1;
+        }
+    }
 }
 
 void TransmitLoop::SendPacket(const std::uint8_t* bytes, int length)

@@ -7,7 +7,10 @@
 //   4. the function-group-two queue,
 //   5. otherwise the refresh cycle: speed, group one and group two of the
 //      refresh decoder in turn; a kind the decoder has no packet for is
-//      replaced by the next refresh decoder's speed packet.
+//      skipped, and when it has nothing more the next refresh decoder's
+//      speed packet goes out and that decoder's turn begins. Every decoder
+//      holding a speed packet thus gets all its packets once in each full
+//      cycle, however many there are.
 // A queue entry whose slot is empty is used up and the next source is asked
 // in the same iteration.
 //

@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace railvox::test {
 namespace {
 
@@ -49,18 +52,60 @@ TEST(TransmitLoop, RefreshCycleSendsEachDecodersThreePacketsInTurn)
 
 TEST(TransmitLoop, MissingFunctionGroupIsReplacedByTheNextDecodersSpeedPacket)
 {
-    // Decoder 5 has only a speed packet, decoder 6 no group-two packet: states
-    // two and three still advance, and the cursor moves on to fill the gap.
+    // Decoder 5 has only a speed packet, decoder 6 no group-two packet: the
+    // next decoder's speed packet fills the gap and that decoder's own
+    // function packets follow it.
     LoopFixture f;
     f.Activate(4, true, true);
     f.Activate(5, false, false);
     f.Activate(6, true, false);
 
     EXPECT_THAT(f.Run(11), ElementsAre("S4", "G1-4", "G2-4", // 4 complete
-                                       "S5", "S6", "S4",     // 5: groups one and two filled by 6 and 4
-                                       "S5", "S6", "S4",     // the same again: 5 is the refresh decoder
+                                       "S5", "S6", "G1-6",   // 5 has no groups: 6's turn at once
+                                       "S4", "G1-4", "G2-4", // 6 has no group two: 4's turn
                                        "S5", "S6"));
-    EXPECT_EQ(f.loop.refreshIndex(), 5);
+    EXPECT_EQ(f.loop.refreshIndex(), 6);
+}
+
+TEST(TransmitLoop, EveryFunctionPacketIsRefreshedInEachFullCycleWhateverTheNumberOfDecoders)
+{
+    // Decoders 1 .. count in several mixes; "startup" is the console's five
+    // speed-only decoders plus addresses driven with functions. Whatever the
+    // mix, a full cycle sends each decoder's speed packet followed by the
+    // function packets it holds, in address order, and nothing else.
+    struct Mix {
+        const char* name;
+        bool (*groupOne)(int address, int count);
+        bool (*groupTwo)(int address, int count);
+    };
+    const Mix mixes[] = {
+        {"startup", [](int a, int) { return a > 5; }, [](int a, int) { return a > 5 && a % 2 == 0; }},
+        {"last driven", [](int a, int n) { return a == n; }, [](int a, int n) { return a == n; }},
+        {"alternating", [](int a, int) { return a % 2 == 1; }, [](int a, int) { return a % 3 == 0; }},
+        {"group two only", [](int, int) { return false; }, [](int a, int) { return a % 2 == 0; }},
+        {"all", [](int, int) { return true; }, [](int, int) { return true; }},
+        {"none", [](int, int) { return false; }, [](int, int) { return false; }},
+    };
+    for (const Mix& mix : mixes) {
+        for (int count = 1; count <= 12; ++count) {
+            SCOPED_TRACE(std::string(mix.name) + ", decoders: " + std::to_string(count));
+            LoopFixture f(0);
+            std::vector<std::string> cycle;
+            for (int a = 1; a <= count; ++a) {
+                const bool one = mix.groupOne(a, count), two = mix.groupTwo(a, count);
+                f.Activate(a, one, two);
+                cycle.push_back("S" + std::to_string(a));
+                if (one)
+                    cycle.push_back("G1-" + std::to_string(a));
+                if (two)
+                    cycle.push_back("G2-" + std::to_string(a));
+            }
+            std::vector<std::string> expected;
+            for (int round = 0; round < 3; ++round)
+                expected.insert(expected.end(), cycle.begin(), cycle.end());
+            EXPECT_THAT(f.Run(static_cast<int>(expected.size())), ElementsAreArray(expected));
+        }
+    }
 }
 
 TEST(TransmitLoop, QueuesComeFirstInTheirOrderEachEntryOnce)

@@ -12,6 +12,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMenu.h"
 #include "resources/ResourceError.h"
+#include "transmit/PortPaths.h"
 #include "transmit/dialog/PortSettingsDlg.h"
 
 #include <QPainter>
@@ -168,7 +169,7 @@ bool ControlPanelDlg::OnInitDialog()
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
-    m_nComPort = services_.settings.GetProfileInt("Interface", "com", 0);
+    m_nComPort = StoredComIndex(services_.settings);
     m_nBaudIndex = services_.settings.GetProfileInt("Interface", "baud", 0);
     WriteStatus(QString::asprintf("COM%d closed", m_nComPort + 1));
 

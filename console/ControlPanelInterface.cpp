@@ -2,6 +2,7 @@
 #include "console/ControlPanelDlg.h"
 
 #include "platform/settings/SettingsStore.h"
+#include "transmit/PortPaths.h"
 
 namespace railvox {
 
@@ -72,7 +73,7 @@ void ControlPanelDlg::SwitchInterfaceOn()
 {
     if (!m_pInterface)
         return;
-    const int port = services_.settings.GetProfileInt("Interface", "com", 0);
+    const int port = StoredComIndex(services_.settings);
     const int baud = services_.settings.GetProfileInt("Interface", "baud", 0);
     if (port != m_nComPort || baud != m_nBaudIndex)
         SwitchInterfaceOff();

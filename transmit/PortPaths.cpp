@@ -14,6 +14,13 @@ std::string PortPathKey(int portNumber)
     return "port" + std::to_string(portNumber);
 }
 
+int StoredComIndex(const SettingsStore& store)
+{
+    constexpr int kPortCount = 4;
+    const int index = store.GetProfileInt("Interface", "com", 0);
+    return index >= 0 && index < kPortCount ? index : kNoPortChosen;
+}
+
 PortPathResolver SettingsPortPaths(SettingsStore& store)
 {
     return [&store](int portNumber) {

@@ -113,6 +113,24 @@ TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
     EXPECT_EQ(Text(1034), "COM2 closed");
 }
 
+TEST_F(ControlPanelInterface, StoredPortOutsideComOneToFourReadsAsNoPortChosen)
+{
+    // Port Settings stores -1 when no port is selected; a hand-edited file
+    // may hold any number, up to the largest, whose COM number would overflow.
+    for (const int stored : {2147483647, -2147483647 - 1, 4, -1}) {
+        SCOPED_TRACE(stored);
+        store.WriteProfileInt("Interface", "com", stored);
+        Open();
+        EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
+        EXPECT_EQ(Text(1034), "COM0 closed");
+        Click(1032); // no device for it: reported, and the interface stays off
+        EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
+        EXPECT_EQ(Text(1034), "COM0 failed");
+        EXPECT_FALSE(panel->m_bInterfaceOn);
+        panel.reset();
+    }
+}
+
 TEST_F(ControlPanelInterface, APortThatDoesNotOpenIsReportedAndTheNextOnTriesAgain)
 {
     SetPath(1, folder.filePath("no-such-tty").toStdString());

@@ -3,6 +3,7 @@
 #include "platform/serial/LinuxSerialDevice.h"
 #include "platform/serial/TrackWire.h"
 #include "platform/serial/VirtualSerialDevice.h"
+#include "platform/serial/VirtualTrackLock.h"
 
 #include <cerrno>
 
@@ -13,13 +14,15 @@ namespace {
 // The virtual device, giving its place back when it closes.
 class ClaimedVirtualDevice final : public SerialDevice {
 public:
-    ClaimedVirtualDevice(std::unique_ptr<VirtualSerialDevice> device, std::shared_ptr<std::atomic<bool>> inUse)
-        : device_(std::move(device)), inUse_(std::move(inUse))
+    ClaimedVirtualDevice(std::unique_ptr<VirtualSerialDevice> device, std::shared_ptr<std::atomic<bool>> inUse,
+                         VirtualTrackLock lock)
+        : device_(std::move(device)), inUse_(std::move(inUse)), lock_(std::move(lock))
     {
     }
     ~ClaimedVirtualDevice() override
     {
         device_.reset();
+        lock_ = VirtualTrackLock();
         inUse_->store(false);
     }
     int SetTimeouts(const CommTimeouts& t) override { return device_->SetTimeouts(t); }
@@ -44,6 +47,7 @@ public:
 private:
     std::unique_ptr<VirtualSerialDevice> device_;
     std::shared_ptr<std::atomic<bool>> inUse_;
+    VirtualTrackLock lock_; // other programs: the track is ours while held
 };
 
 } // namespace
@@ -65,8 +69,13 @@ std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const std::string& path, i
         }
         const LineClock& clock = setup_.clock ? *setup_.clock : steadyClock_;
         std::string socketPath = setup_.socketPath.empty() ? TrackSocketPath() : setup_.socketPath;
+        VirtualTrackLock lock = VirtualTrackLock::Take(socketPath, error);
+        if (error != 0) {
+            virtualInUse_->store(false);
+            return nullptr;
+        }
         auto device = std::make_unique<VirtualSerialDevice>(clock, setup_.hub, std::move(socketPath));
-        return std::make_unique<ClaimedVirtualDevice>(std::move(device), virtualInUse_);
+        return std::make_unique<ClaimedVirtualDevice>(std::move(device), virtualInUse_, std::move(lock));
     }
     return LinuxSerialDevice::Open(path, error);
 }

@@ -195,6 +195,38 @@ TEST_F(VirtualDeviceTest, TheVirtualDeviceOpensOnceAtATime)
     EXPECT_NE(system.Open(kVirtualDevicePath, error), nullptr);
 }
 
+// Another program's serial layer on the same track socket: busy while this
+// one drives the track, free again once it has closed; a track with another
+// socket is another track.
+TEST_F(VirtualDeviceTest, AnotherProgramFindsTheVirtualTrackBusyUntilItIsClosed)
+{
+    LinuxSerialSystem otherProgram{VirtualTrackSetup{&clock, nullptr, socketPath}};
+    LinuxSerialSystem elsewhere{VirtualTrackSetup{&clock, nullptr, "other-track.sock"}};
+    auto device = Open16457();
+    int error = 0;
+    EXPECT_EQ(otherProgram.Open(kVirtualDevicePath, error), nullptr);
+    EXPECT_EQ(error, EBUSY);
+    auto elsewhereDevice = elsewhere.Open(kVirtualDevicePath, error);
+    EXPECT_NE(elsewhereDevice, nullptr);
+    EXPECT_EQ(error, 0);
+
+    device.reset();
+    auto taken = otherProgram.Open(kVirtualDevicePath, error);
+    EXPECT_NE(taken, nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(system.Open(kVirtualDevicePath, error), nullptr);
+    EXPECT_EQ(error, EBUSY);
+}
+
+// Where no lock file can be made, nobody can hold one: the track opens.
+TEST_F(VirtualDeviceTest, WithoutAPlaceForTheLockTheTrackStillOpens)
+{
+    LinuxSerialSystem nowhere{VirtualTrackSetup{&clock, nullptr, "/nonexistent/railvox-test/track"}};
+    int error = 0;
+    EXPECT_NE(nowhere.Open(kVirtualDevicePath, error), nullptr);
+    EXPECT_EQ(error, 0);
+}
+
 TEST_F(VirtualDeviceTest, AListeningMonitorReceivesEveryByteAsARecord)
 {
     TrackListener listener(socketPath);

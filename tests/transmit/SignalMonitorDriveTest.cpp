@@ -197,6 +197,37 @@ TEST(SignalMonitorDrive, MonitorShowsWhatDrivePutsOnTheVirtualTrack)
     EXPECT_LE(largest, idle);
 }
 
+TEST(SignalMonitorDrive, ExplainAddsEachPacketsMeaningAfterItsVerdict)
+{
+    const std::string socket = RuntimeDir() + "/explain/track";
+    Child monitor({"monitor", "--explain", "--socket", socket}, "explain.txt");
+    ASSERT_THAT(monitor.ReadErrorUntil("listening on"), HasSubstr("listening on " + socket));
+    Child drive({"drive", "virtual", "--seconds", "0.5", "--address", "7", "--step", "10"}, "drive.txt",
+                {"RAILVOX_TRACK_SOCKET=" + socket});
+    EXPECT_EQ(drive.Wait(), 0) << drive.ReadAllErrors();
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.ReadAllErrors();
+
+    // "SECONDS  BYTES  VERDICT  MEANING"
+    bool sawSpeed = false;
+    for (const std::string& line : Lines("explain.txt")) {
+        if (line.rfind("packets:", 0) == 0)
+            continue;
+        const auto p = ParsePacketLine(line);
+        ASSERT_TRUE(p) << line;
+        const auto gap = p->verdict.find("  ");
+        ASSERT_NE(gap, std::string::npos) << line;
+        if (p->bytes == "07 76 71") {
+            EXPECT_EQ(p->verdict.substr(gap + 2), "Loco 7: speed 10 of 28, forward") << line;
+            sawSpeed = true;
+        }
+        if (p->bytes == "01 60 61") {
+            EXPECT_EQ(p->verdict.substr(gap + 2), "Loco 1: speed 0 of 28, forward") << line;
+        }
+    }
+    EXPECT_TRUE(sawSpeed);
+}
+
 TEST(SignalMonitorDrive, MonitorReplacesAStaleSocketButNotALiveOneOrAFile)
 {
     const std::string socket = RuntimeDir() + "/stale/track";

@@ -1,6 +1,7 @@
-// railvox-signal decode [--baud 16457|19200] [FILE]
+// railvox-signal decode [--baud 16457|19200] [FILE] [--explain]
 // Reads a raw serial byte stream (frames back to back), decodes the DCC
 // packets its waveform carries and prints one line per packet and a sum.
+#include "decoders/PacketMeaning.h"
 #include "encoder/LineDecoder.h"
 #include "tools/signal/HexText.h"
 #include "tools/signal/SignalCommand.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct DecodeOptions {
     int baud = 16457;
+    bool explain = false; // the packet's meaning after its verdict
     std::string file; // empty or "-": standard input
 };
 
@@ -42,6 +44,8 @@ DecodeOptions ParseOptions(const std::vector<std::string>& args) {
             options.baud = ParseBaud(args[++i]);
         } else if (!optionsEnded && arg.rfind("--baud=", 0) == 0) {
             options.baud = ParseBaud(arg.substr(7));
+        } else if (!optionsEnded && arg == "--explain") {
+            options.explain = true;
         } else if (!optionsEnded && arg == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -60,7 +64,7 @@ struct Tally {
     long long packets = 0, ok = 0, bad = 0, unknownBytes = 0;
 };
 
-void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally) {
+void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally, bool explain) {
     for (const LineEvent& event : events) {
         if (const auto* packet = std::get_if<DecodedPacket>(&event)) {
             ++tally.packets;
@@ -68,7 +72,11 @@ void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally) {
             if (!packet->bytes.empty()) {
                 out << HexBytes(packet->bytes) << ' ';
             }
-            out << VerdictText(packet->verdict) << '\n';
+            out << VerdictText(packet->verdict);
+            if (explain) {
+                out << "  " << PacketMeaning(packet->bytes);
+            }
+            out << '\n';
         } else {
             const auto& unknown = std::get<UnknownByte>(event);
             ++tally.unknownBytes;
@@ -99,7 +107,7 @@ int RunDecode(CommandContext& context) {
         in->read(buffer, sizeof buffer);
         const std::streamsize got = in->gcount();
         decoder.FeedBytes(reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(got));
-        Report(decoder.TakeEvents(), context.out, tally);
+        Report(decoder.TakeEvents(), context.out, tally, options.explain);
     }
     if (in->bad()) {
         context.err << "railvox-signal decode: read error on " << (file.is_open() ? options.file : "standard input")
@@ -107,7 +115,7 @@ int RunDecode(CommandContext& context) {
         return ExitFailed;
     }
     decoder.Finish();
-    Report(decoder.TakeEvents(), context.out, tally);
+    Report(decoder.TakeEvents(), context.out, tally, options.explain);
     context.out << "packets: " << tally.packets << ", ok: " << tally.ok << ", bad: " << tally.bad << '\n';
     return tally.bad == 0 && tally.unknownBytes == 0 ? ExitOk : ExitFailed;
 }
@@ -115,9 +123,9 @@ int RunDecode(CommandContext& context) {
 } // namespace
 
 extern const SignalCommand DecodeCommand{
-    "decode", "[--baud 16457|19200] [FILE]",
+    "decode", "[--baud 16457|19200] [FILE] [--explain]",
     "decode the DCC packets in a raw serial byte stream (FILE or standard input); "
-    "exit status 1 when any packet is bad or any byte is not a frame-table byte",
+    "--explain adds each packet's meaning; exit status 1 when any packet is bad or any byte is not a frame-table byte",
     RunDecode};
 
 } // namespace railvox::signal

@@ -1,10 +1,12 @@
-// railvox-signal monitor [--socket PATH]
+// railvox-signal monitor [--socket PATH] [--explain]
 //
 // Listens where the virtual track device sends the bytes that leave its
 // line, rebuilds the line's waveform with its idle gaps (the line idles
 // high), decodes it like a track decoder and prints one line per packet:
 // its line time in seconds since the first byte seen, its bytes and its
-// verdict. SIGINT or SIGTERM ends it with a summary line.
+// verdict (with --explain also its meaning). SIGINT or SIGTERM ends it
+// with a summary line.
+#include "decoders/PacketMeaning.h"
 #include "encoder/LineDecoder.h"
 #include "platform/serial/TrackWire.h"
 #include "platform/serial/UniqueFd.h"
@@ -42,7 +44,7 @@ constexpr std::int64_t kGapToleranceNs = 50;
 // Rebuilds the line from the bytes with their line times and decodes it.
 class TrackMonitor {
 public:
-    explicit TrackMonitor(std::ostream& out) : out_(out) {}
+    TrackMonitor(std::ostream& out, bool explain) : out_(out), explain_(explain) {}
 
     void Feed(const TrackRecord& record)
     {
@@ -102,8 +104,10 @@ private:
                 if (packet->verdict == PacketVerdict::Ok)
                     ++ok_;
                 out_ << Time(packet->startMicros) << "  " << HexBytes(packet->bytes) << "  "
-                     << VerdictText(packet->verdict) << '\n'
-                     << std::flush;
+                     << VerdictText(packet->verdict);
+                if (explain_)
+                    out_ << "  " << PacketMeaning(packet->bytes);
+                out_ << '\n' << std::flush;
             } else if (const auto* unknown = std::get_if<UnknownByte>(&event)) {
                 out_ << Time(unknown->startMicros) << "  byte " << HexBytes(&unknown->byte, 1)
                      << " is no frame-table byte\n"
@@ -113,6 +117,7 @@ private:
     }
 
     std::ostream& out_;
+    bool explain_;
     std::unique_ptr<LineDecoder> decoder_;
     std::uint32_t baud_ = 0;
     bool haveFirst_ = false, haveLast_ = false;
@@ -227,8 +232,11 @@ int RunMonitor(CommandContext& context)
 {
     const std::vector<std::string>& args = context.args;
     std::string path = TrackSocketPath();
+    bool explain = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--socket" && i + 1 < args.size())
+        if (args[i] == "--explain")
+            explain = true;
+        else if (args[i] == "--socket" && i + 1 < args.size())
             path = args[++i];
         else if (args[i] == "--socket")
             throw UsageError("--socket needs a PATH");
@@ -255,7 +263,7 @@ int RunMonitor(CommandContext& context)
         throw std::runtime_error(error);
     err << "railvox-signal monitor: listening on " << path << std::endl;
 
-    TrackMonitor monitor(context.out);
+    TrackMonitor monitor(context.out, explain);
     std::vector<Connection> connections;
     for (bool running = true; running;) {
         std::vector<pollfd> waits = {{signals.Get(), POLLIN, 0}, {listener.Get(), POLLIN, 0}};
@@ -294,8 +302,9 @@ int RunMonitor(CommandContext& context)
 } // namespace
 
 extern const SignalCommand MonitorCommand{
-    "monitor", "[--socket PATH]",
-    "listen for the virtual track's bytes and print every packet on its line with its time and verdict",
+    "monitor", "[--socket PATH] [--explain]",
+    "listen for the virtual track's bytes and print every packet on its line with its time and verdict "
+    "(--explain: and its meaning)",
     RunMonitor};
 
 } // namespace railvox::signal

@@ -7,6 +7,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMenu.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,8 +20,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
+#include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace railvox {
@@ -84,6 +88,19 @@ void FitOneLineText(QLabel* label, int templateWidth)
     const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
     const int room = label->parentWidget() != nullptr ? label->parentWidget()->width() - label->x() : needed;
     label->resize(std::max(templateWidth, std::min(needed, room)), label->height());
+}
+
+// The window a modal dialog without a parent belongs to: the active window,
+// else the program's main (application) window.
+QWidget* OwnerOf(const QWidget* dialog)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != dialog && active->isVisible())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != dialog && window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    return nullptr;
 }
 
 } // namespace
@@ -318,6 +335,8 @@ int Dialog::DoModal()
     modalRun_ = true;
     endRequested_ = false;
     OnInitDialog();
+    if (QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : OwnerOf(this))
+        CentreOn(*owner);
     int result = endResult_;
     if (!endRequested_) {
         inExec_ = true;
@@ -327,6 +346,25 @@ int Dialog::DoModal()
     modalRun_ = false;
     DestroyWindow();
     return result;
+}
+
+void Dialog::CentreOn(QWidget& owner)
+{
+    // The frame centred on the owner's frame, kept on the owner's screen,
+    // and marked as the owner's dialog so that window managers keep it above
+    // the owner. (The frame's size is known once the window exists, or only
+    // once it is shown under some window managers: the client's size then.)
+    winId();
+    if (windowHandle() != nullptr && owner.windowHandle() != nullptr && windowHandle() != owner.windowHandle())
+        windowHandle()->setTransientParent(owner.windowHandle());
+    const QSize frame = frameGeometry().size();
+    QPoint place = owner.frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2);
+    if (const QScreen* screen = owner.screen()) {
+        const QRect room = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+        place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+    }
+    move(place);
 }
 
 bool Dialog::Create(QWidget* parent)

@@ -17,8 +17,9 @@
 // hidden or disabled Enter does nothing. Notifications are raised only for
 // the operator's actions, never for the program's own writes to a control.
 //
-// A modal run (DoModal) builds the window, runs OnInitDialog, shows it and
-// returns the EndDialog value, then destroys the window. A modeless run
+// A modal run (DoModal) builds the window, runs OnInitDialog, centres it on
+// its owner (the parent, else the active or the program's main window), shows
+// it and returns the EndDialog value, then destroys the window. A modeless run
 // (Create) builds the window, runs OnInitDialog and shows it when the
 // template says visible; it ends with DestroyWindow. OnOK and OnCancel end a
 // modal run; on a modeless window they do nothing.
@@ -64,6 +65,8 @@ public:
     virtual bool DestroyWindow();
     void EndDialog(int result);
     bool HasWindow() const { return built_; }
+    // Moves the window so that it stands centred over `owner`, on its screen.
+    void CentreOn(QWidget& owner);
     bool IsModalRun() const { return modalRun_; }
 
     // ----- hooks

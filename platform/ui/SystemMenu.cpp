@@ -39,18 +39,17 @@ void SystemMenu::AppendMenu(unsigned id, const QString& text)
 
 bool SystemMenu::CheckMenuItem(unsigned id, bool checked)
 {
-    // The actions stand in the items' order. They are changed in place, not
-    // rebuilt: this may run from the chosen action's own signal.
-    const QList<QAction*> actions = menu_->actions();
+    // The actions are changed in place, not rebuilt: this may run from the
+    // chosen action's own signal.
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         if (item.separator || item.id != id)
             continue;
         item.checkable = true;
         item.checked = checked;
-        if (i < static_cast<std::size_t>(actions.size())) {
-            actions[static_cast<qsizetype>(i)]->setCheckable(true);
-            actions[static_cast<qsizetype>(i)]->setChecked(checked);
+        if (QAction* action = actions_[i]) {
+            action->setCheckable(true);
+            action->setChecked(checked);
         }
         return true;
     }
@@ -70,11 +69,16 @@ void SystemMenu::PopupAt(const QPoint& globalPosition)
 void SystemMenu::Rebuild()
 {
     menu_->clear();
-    for (const Item& item : items_) {
-        if (item.separator) {
+    actions_.assign(items_.size(), nullptr);
+    // Close goes last, after a separator, away from where a right click
+    // opens the menu; the others keep their order. A separator shows only
+    // between commands.
+    bool separatorDue = false;
+    const auto add = [this, &separatorDue](std::size_t index) {
+        const Item& item = items_[index];
+        if (separatorDue && !menu_->actions().isEmpty())
             menu_->addSeparator();
-            continue;
-        }
+        separatorDue = false;
         QAction* action = menu_->addAction(item.text);
         action->setCheckable(item.checkable);
         action->setChecked(item.checked);
@@ -83,6 +87,20 @@ void SystemMenu::Rebuild()
         action->setShortcutContext(Qt::WidgetShortcut);  // shown only; the window manager handles Alt+F4
         const unsigned id = item.id;
         QObject::connect(action, &QAction::triggered, menu_, [this, id] { choose_(id); });
+        actions_[index] = action;
+    };
+    std::size_t close = items_.size();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].separator)
+            separatorDue = true;
+        else if (items_[i].id == SC_CLOSE)
+            close = i;
+        else
+            add(i);
+    }
+    if (close < items_.size()) {
+        separatorDue = true;
+        add(close);
     }
 }
 

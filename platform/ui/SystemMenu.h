@@ -3,14 +3,17 @@
 // do not let a program extend their title-bar menu, so the dialog carries its
 // own: the same commands in the same order with the same ids and texts, opened
 // from a "Window" menu bar at the top of the dialog and by a right click on
-// the dialog's background. The default commands come first (Minimize and
-// Maximize/Restore where the window has those boxes, then Close); appended
-// commands follow. Choosing one sends WM_SYSCOMMAND with its id.
+// the dialog's background. The commands keep their ids and order (Minimize
+// and Maximize/Restore where the window has those boxes, Close, then the
+// appended ones), except that the menu shows Close last, after a separator,
+// so that a stray click below the pointer does not end the program. Choosing
+// one sends WM_SYSCOMMAND with its id.
 #include <QString>
 
 #include <functional>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QPoint;
@@ -48,7 +51,8 @@ public:
 private:
     void Rebuild();
 
-    std::vector<Item> items_;
+    std::vector<Item> items_;  // in the order the commands were added
+    std::vector<QAction*> actions_;  // the action of each item; null for a separator
     Choose choose_;
     QMenu* menu_ = nullptr;  // owned
 };

@@ -3,9 +3,12 @@
 #include "tests/platform/ui/DialogFixture.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,30 @@ TEST_F(DialogRun, ModalRunAnswersTheEndDialogValueAndDestroysTheWindow)
     EXPECT_FALSE(dialog.HasWindow());
     const std::vector<std::string> expected{"init", "destroy"};
     EXPECT_EQ(dialog.calls, expected);
+}
+
+// A dialog opened without a parent stands centred over the program's window
+// (not at the screen's corner), also when that window lies near an edge.
+TEST_F(DialogRun, AModalDialogWithoutAParentOpensCentredOnTheMainWindow)
+{
+    QWidget main;
+    main.setWindowFlag(Qt::Window);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect place : {QRect(300, 200, 500, 400), QRect(screen.right() - 250, 40, 300, 200)}) {
+        SCOPED_TRACE(place.x());
+        main.setGeometry(place);
+        main.show();
+        test::SampleDialog dialog;
+        QRect shown;
+        RunModal(dialog, [&] {
+            shown = dialog.frameGeometry();
+            dialog.EndDialog(IDOK);
+        });
+        const QPoint centred = main.frameGeometry().center() - QPoint(shown.width() / 2, shown.height() / 2);
+        const QPoint expected(std::clamp(centred.x(), screen.left(), screen.right() + 1 - shown.width()),
+                              std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - shown.height()));
+        EXPECT_EQ(shown.topLeft(), expected) << screen.width() << "x" << screen.height();
+    }
 }
 
 TEST_F(DialogRun, EscapeIsCancel)

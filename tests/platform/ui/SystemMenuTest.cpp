@@ -21,7 +21,17 @@ std::vector<QString> Texts(QMenu* menu)
     return texts;
 }
 
-TEST(SystemMenu, AppendedCommandsFollowTheDefaultsInOrder)
+// The commands keep their order and ids; the menu shows Close last, after a
+// separator, and no separator at the top.
+QAction* Action(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+TEST(SystemMenu, AppendedCommandsFollowTheDefaultsInOrderAndCloseComesLast)
 {
     test::GuiTestApp();
     test::SampleDialog dialog;
@@ -31,7 +41,7 @@ TEST(SystemMenu, AppendedCommandsFollowTheDefaultsInOrder)
     menu->AppendSeparator();
     menu->AppendMenu(17, "Port Settings");
     menu->AppendMenu(16, "About Railvox...");
-    const std::vector<QString> expected{"&Close", "-", "Port Settings", "About Railvox..."};
+    const std::vector<QString> expected{"Port Settings", "About Railvox...", "-", "&Close"};
     EXPECT_EQ(Texts(menu->Menu()), expected);
     ASSERT_EQ(menu->Items().size(), 4u);
     EXPECT_EQ(menu->Items()[0].id, SC_CLOSE);
@@ -50,7 +60,7 @@ TEST(SystemMenu, ChoosingACommandSendsItsId)
     test::SampleDialog dialog;
     ASSERT_TRUE(dialog.Create());
     dialog.GetSystemMenu()->AppendMenu(17, "Port Settings");
-    dialog.GetSystemMenu()->Menu()->actions().back()->trigger();
+    Action(dialog.GetSystemMenu()->Menu(), "Port Settings")->trigger();
     EXPECT_EQ(dialog.sysCommands, std::vector<unsigned>{17});
 }
 
@@ -61,11 +71,13 @@ TEST(SystemMenu, CheckMarkFollowsCheckMenuItemAndSurvivesLaterAppends)
     ASSERT_TRUE(dialog.Create());
     SystemMenu* menu = dialog.GetSystemMenu();
     menu->AppendMenu(18, "Network Throttles");
-    EXPECT_FALSE(menu->Menu()->actions().back()->isCheckable());
+    ASSERT_NE(Action(menu->Menu(), "Network Throttles"), nullptr);
+    EXPECT_FALSE(Action(menu->Menu(), "Network Throttles")->isCheckable());
     EXPECT_TRUE(menu->CheckMenuItem(18, true));
-    EXPECT_TRUE(menu->Menu()->actions().back()->isChecked());
+    EXPECT_TRUE(Action(menu->Menu(), "Network Throttles")->isChecked());
     menu->AppendMenu(19, "Later");
-    QAction* network = menu->Menu()->actions()[1];
+    QAction* network = Action(menu->Menu(), "Network Throttles");
+    ASSERT_NE(network, nullptr);
     EXPECT_TRUE(network->isCheckable());
     EXPECT_TRUE(network->isChecked());
     EXPECT_TRUE(menu->CheckMenuItem(18, false));
@@ -76,12 +88,26 @@ TEST(SystemMenu, CheckMarkFollowsCheckMenuItemAndSurvivesLaterAppends)
 TEST(SystemMenu, MinimiseAndMaximiseBoxesAddTheirCommandsFirst)
 {
     test::GuiTestApp();
-    SystemMenu menu(true, true, [](unsigned) {});
-    ASSERT_EQ(menu.Items().size(), 4u);
+    std::vector<unsigned> chosen;
+    SystemMenu menu(true, true, [&chosen](unsigned id) { chosen.push_back(id); });
+    menu.AppendMenu(16, "About Railvox...");
+    menu.AppendSeparator();
+    menu.AppendMenu(18, "Network Throttles");
+    ASSERT_EQ(menu.Items().size(), 7u);
     EXPECT_EQ(menu.Items()[0].id, SC_MINIMIZE);
     EXPECT_EQ(menu.Items()[1].id, SC_MAXIMIZE);
     EXPECT_EQ(menu.Items()[2].id, SC_RESTORE);
     EXPECT_EQ(menu.Items()[3].id, SC_CLOSE);
+    const std::vector<QString> expected{"Mi&nimize", "Ma&ximize", "&Restore", "About Railvox...", "-",
+                                        "Network Throttles", "-", "&Close"};
+    EXPECT_EQ(Texts(menu.Menu()), expected);
+    // Each shown command still sends its own id, and check marks find theirs.
+    for (QAction* action : menu.Menu()->actions())
+        if (!action->isSeparator())
+            action->trigger();
+    EXPECT_EQ(chosen, (std::vector<unsigned>{SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, 16, 18, SC_CLOSE}));
+    EXPECT_TRUE(menu.CheckMenuItem(18, true));
+    EXPECT_TRUE(menu.Menu()->actions()[5]->isChecked());
 }
 
 TEST(SystemMenu, RightClickOnTheBackgroundOpensIt)

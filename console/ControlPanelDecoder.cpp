@@ -4,6 +4,8 @@
 
 #include "decoders/DecoderState.h"
 
+#include <algorithm>
+
 namespace railvox {
 
 namespace {
@@ -40,23 +42,19 @@ int TopStepOf(int mode)
 
 } // namespace
 
-int ControlPanelDlg::LimitInField(int list, int value, int lowest, int highest)
+int ControlPanelDlg::LimitInField(int list, int value, int lowest, int highest, bool typed)
 {
-    if (value > highest) {
-        value = highest;
-        SetDlgItemInt(list, highest);
+    const int limited = std::clamp(value, lowest, highest);
+    if (limited != value) {
+        SetDlgItemInt(list, limited);
+        if (typed)
+            ShowItemNotice(list, QStringLiteral("%1 is out of range: %2 to %3 only.").arg(value).arg(lowest).arg(highest));
     }
-    if (value < lowest) {
-        value = lowest;
-        SetDlgItemInt(list, lowest);
-    }
-    return value;
+    return limited;
 }
 
-void ControlPanelDlg::ClampPanelAddress()
+void ControlPanelDlg::ShowPanelAddress()
 {
-    // 10240 itself lies outside the table: the table then ignores the address.
-    m_nAddress = LimitInField(1000, m_nAddress, 0, kTableSize);
     if (!m_pDecoderTable)
         return;
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
@@ -65,14 +63,18 @@ void ControlPanelDlg::ClampPanelAddress()
 
 void ControlPanelDlg::OnAddressSelChange()
 {
-    m_nAddress = GetComboBox(1000).GetCurSel();
-    ClampPanelAddress();
+    m_nAddress = LimitInField(1000, GetComboBox(1000).GetCurSel(), 0, kTableSize - 1, false);
+    ShowPanelAddress();
 }
 
 void ControlPanelDlg::OnAddressEditChange()
 {
-    m_nAddress = GetDlgItemInt(1000);
-    ClampPanelAddress();
+    bool typed = false;
+    const int address = GetDlgItemInt(1000, &typed);
+    if (!typed)
+        return; // an emptied field keeps the address until one is typed
+    m_nAddress = LimitInField(1000, address, 0, kTableSize - 1, true);
+    ShowPanelAddress();
 }
 
 void ControlPanelDlg::OnVScroll(int, int, QWidget*)
@@ -121,15 +123,19 @@ void ControlPanelDlg::OnSpeedMode()
         return;
     m_nSpeedMode = (m_nSpeedMode + 1) % 3;
     m_nTopStep = TopStepOf(m_nSpeedMode);
-    if (m_nSpeed > m_nTopStep)
-        m_nSpeed = m_nTopStep; // only the panel's copy; the decoder keeps its step
     m_pDecoderTable->SetSpeedMode(m_nAddress, m_nSpeedMode);
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::SpeedMode);
+    // The slider and the text show the step the decoder sends from now on:
+    // the 14- and 28-step packets cut a higher step to their top.
+    DecoderState state;
+    if (m_pDecoderTable->GetState(m_nAddress, state))
+        m_nSpeed = state.speed;
+    m_nSpeed = std::min(m_nSpeed, m_nTopStep);
     SliderCtrl slider = GetSlider(1013);
     slider.SetRange(0, m_nTopStep, false);
     slider.SetPos(m_nTopStep - m_nSpeed, true);
     InvalidateDlgItem(1013, true);
-    SetDlgItemInt(1006, 0);
+    SetDlgItemInt(1006, m_nSpeed);
     SetDlgItemInt(1000, m_nAddress);
     SetDlgItemInt(1017, m_nTopStep);
     TellClientsLoco(m_nAddress);
@@ -170,8 +176,8 @@ void ControlPanelDlg::RefreshPanel()
         InvalidateDlgItem(1013, true);
         SetDlgItemText(1017, QString::asprintf("%d", m_nTopStep));
     }
-    if (state.speed != m_nSpeed) {
-        m_nSpeed = state.speed;
+    if (const int sent = std::min(state.speed, m_nTopStep); sent != m_nSpeed) {
+        m_nSpeed = sent; // the step the decoder sends in its mode
         GetSlider(1013).SetPos(m_nTopStep - m_nSpeed, true);
         InvalidateDlgItem(1013, true);
         SetDlgItemText(1006, QString::asprintf("%d", m_nSpeed));

@@ -128,8 +128,11 @@ void ControlPanelDlg::OnTimer(int timerId)
 void ControlPanelDlg::OnJoystickAddress(int port, bool fromSelection)
 {
     const int list = port == 1 ? 1015 : 1022;
-    const int chosen = fromSelection ? GetComboBox(list).GetCurSel() : GetDlgItemInt(list);
-    const int address = LimitInField(list, chosen, 0, kTableSize);
+    bool typed = fromSelection;
+    const int chosen = fromSelection ? GetComboBox(list).GetCurSel() : GetDlgItemInt(list, &typed);
+    if (!typed)
+        return; // an emptied field keeps the address until one is typed
+    const int address = LimitInField(list, chosen, 0, kTableSize - 1, !fromSelection);
     (port == 1 ? m_nJoy1Address : m_nJoy2Address) = address;
     if (JoystickThrottle* throttle = Throttle(port))
         throttle->address = address;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/timerfd.h>
@@ -27,9 +27,9 @@ bool Unsupported(int error)
     return error == ENOTTY || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == 515;
 }
 
-int Ioctl(int fd, unsigned long request, void* argument)
+int IoctlRetrying(LinuxSystemCalls& calls, int fd, unsigned long request, void* argument)
 {
-    while (::ioctl(fd, request, argument) != 0) {
+    while (calls.Ioctl(fd, request, argument) != 0) {
         if (errno != EINTR)
             return errno;
     }
@@ -52,13 +52,47 @@ int RemainingMs(std::int64_t startNs, std::uint64_t totalMs)
     return static_cast<int>(std::max<std::int64_t>(0, static_cast<std::int64_t>(totalMs) - elapsedMs));
 }
 
-// Waits until `fd` is ready for `events` or `abort` is set; answers 0, or
-// ETIMEDOUT, ECANCELED (aborted), EIO (hung up) or the poll error.
-int WaitReady(int fd, short events, const Signal& abort, std::int64_t startNs, std::uint64_t totalMs)
+} // namespace
+
+std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& path, int& error,
+                                                         LinuxSystemCalls& calls)
+{
+    SystemFd fd(calls, calls.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        error = errno;
+        return nullptr;
+    }
+    // Only a terminal is a serial device.
+    if (!calls.Isatty(fd.Get())) {
+        error = ENOTTY;
+        return nullptr;
+    }
+    if (calls.Flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+        return nullptr;
+    }
+    if (int e = IoctlRetrying(calls, fd.Get(), TIOCEXCL, nullptr)) {
+        error = e;
+        return nullptr;
+    }
+    std::unique_ptr<LinuxSerialDevice> device(new LinuxSerialDevice(calls, std::move(fd)));
+    if (!device->StartService(error))
+        return nullptr;
+    return device;
+}
+
+LinuxSerialDevice::LinuxSerialDevice(LinuxSystemCalls& calls, SystemFd fd) : calls_(calls), fd_(std::move(fd)) {}
+
+int LinuxSerialDevice::Ioctl(unsigned long request, void* argument)
+{
+    return IoctlRetrying(calls_, fd_.Get(), request, argument);
+}
+
+int LinuxSerialDevice::WaitReady(short events, const Signal& abort, std::int64_t startNs, std::uint64_t totalMs)
 {
     for (;;) {
-        pollfd entries[2] = {{fd, events, 0}, {abort.Descriptor(), POLLIN, 0}};
-        const int n = ::poll(entries, 2, RemainingMs(startNs, totalMs));
+        pollfd entries[2] = {{fd_.Get(), events, 0}, {abort.Descriptor(), POLLIN, 0}};
+        const int n = calls_.Poll(entries, 2, RemainingMs(startNs, totalMs));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -75,44 +109,15 @@ int WaitReady(int fd, short events, const Signal& abort, std::int64_t startNs, s
     }
 }
 
-} // namespace
-
-std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& path, int& error)
-{
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Valid()) {
-        error = errno;
-        return nullptr;
-    }
-    // Only a terminal is a serial device.
-    if (!::isatty(fd.Get())) {
-        error = ENOTTY;
-        return nullptr;
-    }
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK ? EBUSY : errno;
-        return nullptr;
-    }
-    if (int e = Ioctl(fd.Get(), TIOCEXCL, nullptr)) {
-        error = e;
-        return nullptr;
-    }
-    std::unique_ptr<LinuxSerialDevice> device(new LinuxSerialDevice(std::move(fd)));
-    if (!device->StartService(error))
-        return nullptr;
-    return device;
-}
-
-LinuxSerialDevice::LinuxSerialDevice(UniqueFd fd) : fd_(std::move(fd)) {}
-
 bool LinuxSerialDevice::StartService(int& error)
 {
-    timer_ = UniqueFd(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    errno = 0;
+    timer_ = SystemFd(calls_, calls_.TimerCreate(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     if (!timer_.Valid() || !wake_.Valid() || !writeAbort_.Valid() || !readAbort_.Valid()) {
         error = errno ? errno : EMFILE;
         return false;
     }
-    ReadTermiosBaud(fd_.Get(), baud_);
+    ReadTermiosBaud(calls_, fd_.Get(), baud_);
     if (baud_ == 0)
         baud_ = 9600;
     try {
@@ -137,8 +142,8 @@ LinuxSerialDevice::~LinuxSerialDevice()
     }
     // An idle line must not leave the booster enabled.
     int lines = TIOCM_RTS | TIOCM_DTR;
-    Ioctl(fd_.Get(), TIOCMBIC, &lines);
-    Ioctl(fd_.Get(), TIOCNXCL, nullptr);
+    Ioctl(TIOCMBIC, &lines);
+    Ioctl(TIOCNXCL, nullptr);
 }
 
 void LinuxSerialDevice::Wake()
@@ -157,19 +162,22 @@ void LinuxSerialDevice::Service()
     for (;;) {
         bool watchDevice = false;
         bool watchInput = false;
+        int timeoutMs = -1;
         {
             std::lock_guard guard(lock_);
             if (stop_)
                 return;
             watchDevice = !lost_;
             watchInput = rxArmed_;
+            timeoutMs = DrainCheckTimeoutMs();
         }
         // The device is always watched for a hang-up; for input only while a
         // wait wants it, since unread input keeps it readable.
         pollfd entries[3] = {{wake_.Descriptor(), POLLIN, 0},
                              {timer_.Get(), POLLIN, 0},
                              {watchDevice ? fd_.Get() : -1, static_cast<short>(watchInput ? POLLIN : 0), 0}};
-        if (::poll(entries, 3, -1) < 0) {
+        const int ready = calls_.Poll(entries, 3, timeoutMs);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             std::lock_guard guard(lock_);
@@ -195,25 +203,43 @@ void LinuxSerialDevice::Service()
                 occurred |= EV_BREAK;
             events_.Report(occurred);
         }
+        bool due = false;
         if (entries[1].revents & POLLIN) {
             std::uint64_t expirations = 0;
-            while (::read(timer_.Get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
+            while (calls_.Read(timer_.Get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
             }
-            if (drainArmed_ && !lost_) {
-                int queued = 0;
-                if (int e = Ioctl(fd_.Get(), TIOCOUTQ, &queued)) {
-                    Lost(e);
-                } else if (queued == 0) {
-                    drainArmed_ = false;
-                    events_.Report(EV_TXEMPTY);
-                } else {
-                    // Bytes leave one frame apart; look again when all but one
-                    // should have gone, then at a quarter frame.
-                    ArmDrainCheck(std::max<std::int64_t>(FrameNs() / 4, (queued - 1) * FrameNs()));
-                }
-            }
+            due = true;
         }
+        if (drainByTimeout_ && (ready == 0 || NowNs() >= drainDueNs_))
+            due = true;
+        if (due && drainArmed_ && !lost_)
+            CheckDrained();
     }
+}
+
+void LinuxSerialDevice::CheckDrained()
+{
+    int queued = 0;
+    if (int e = Ioctl(TIOCOUTQ, &queued)) {
+        Lost(e);
+    } else if (queued == 0) {
+        drainArmed_ = false;
+        drainByTimeout_ = false;
+        events_.Report(EV_TXEMPTY);
+    } else {
+        // Bytes leave one frame apart; look again when all but one should
+        // have gone, then at a quarter frame.
+        ArmDrainCheck(std::max<std::int64_t>(FrameNs() / 4, (queued - 1) * FrameNs()));
+    }
+}
+
+int LinuxSerialDevice::DrainCheckTimeoutMs() const
+{
+    if (!drainArmed_ || !drainByTimeout_)
+        return -1;
+    // Rounded up: a check that comes early only looks again.
+    const std::int64_t leftNs = std::max<std::int64_t>(0, drainDueNs_ - NowNs());
+    return static_cast<int>(std::min<std::int64_t>((leftNs + 999'999) / 1'000'000, INT_MAX));
 }
 
 int LinuxSerialDevice::Lost(int error)
@@ -236,15 +262,29 @@ void LinuxSerialDevice::ArmDrainCheck(std::int64_t delayNs)
 {
     itimerspec timeout{};
     delayNs = std::max<std::int64_t>(delayNs, 1000);
+    drainDueNs_ = NowNs() + delayNs;
     timeout.it_value.tv_sec = static_cast<time_t>(delayNs / 1'000'000'000);
     timeout.it_value.tv_nsec = static_cast<long>(delayNs % 1'000'000'000);
-    ::timerfd_settime(timer_.Get(), 0, &timeout, nullptr);
+    if (calls_.TimerSetTime(timer_.Get(), timeout) == 0) {
+        drainByTimeout_ = false;
+        return;
+    }
+    // Without the check no drained report would come, and every wait for one
+    // would take its whole time-out: the service thread times it instead.
+    const int e = errno;
+    drainByTimeout_ = true;
+    if (!timerFailureNoted_) {
+        timerFailureNoted_ = true;
+        notices_.push_back("setting the drain timer failed (timerfd_settime: " + SystemErrorText(e) +
+                           "): the drained output queue is looked for at millisecond time-outs instead");
+    }
+    Wake();
 }
 
 void LinuxSerialDevice::AfterWrite()
 {
     int queued = 0;
-    if (int e = Ioctl(fd_.Get(), TIOCOUTQ, &queued)) {
+    if (int e = Ioctl(TIOCOUTQ, &queued)) {
         Lost(e);
         return;
     }
@@ -252,6 +292,7 @@ void LinuxSerialDevice::AfterWrite()
         // Everything went straight to the transmitter (or, on a
         // pseudo-terminal, to the other side).
         drainArmed_ = false;
+        drainByTimeout_ = false;
         events_.Report(EV_TXEMPTY);
         return;
     }
@@ -265,7 +306,7 @@ int LinuxSerialDevice::ReadErrorCounters(std::uint32_t& errors)
     if (countersMissing_)
         return 0;
     serial_icounter_struct now{};
-    if (int e = Ioctl(fd_.Get(), TIOCGICOUNT, &now)) {
+    if (int e = Ioctl(TIOCGICOUNT, &now)) {
         if (Unsupported(e)) {
             countersMissing_ = true;
             notices_.push_back("the device keeps no line-error counters (TIOCGICOUNT): line errors are not reported");
@@ -311,13 +352,13 @@ int LinuxSerialDevice::SetEventMask(std::uint32_t mask)
 int LinuxSerialDevice::GetLineSettings(LineSettings& settings)
 {
     std::lock_guard guard(lock_);
-    return Lost(ReadTermiosLine(fd_.Get(), settings));
+    return Lost(ReadTermiosLine(calls_, fd_.Get(), settings));
 }
 
 int LinuxSerialDevice::SetLineSettings(const LineSettings& settings)
 {
     std::lock_guard guard(lock_);
-    if (int e = ApplyTermiosLine(fd_.Get(), settings))
+    if (int e = ApplyTermiosLine(calls_, fd_.Get(), settings))
         return Lost(e);
     baud_ = settings.baudRate;
     bitsPerFrame_ = BitsPerFrame(settings);
@@ -340,9 +381,9 @@ int LinuxSerialDevice::Purge(std::uint32_t flags)
     if (lost_)
         return EIO;
     int e = 0;
-    if ((flags & PURGE_TXCLEAR) && ::tcflush(fd_.Get(), TCOFLUSH) != 0)
+    if ((flags & PURGE_TXCLEAR) && calls_.Tcflush(fd_.Get(), TCOFLUSH) != 0)
         e = errno;
-    if ((flags & PURGE_RXCLEAR) && ::tcflush(fd_.Get(), TCIFLUSH) != 0)
+    if ((flags & PURGE_RXCLEAR) && calls_.Tcflush(fd_.Get(), TCIFLUSH) != 0)
         e = errno;
     return Lost(e);
 }
@@ -354,7 +395,7 @@ int LinuxSerialDevice::Control(ModemControl control)
         return EIO;
     int lines = (control == ModemControl::SetRts || control == ModemControl::ClearRts) ? TIOCM_RTS : TIOCM_DTR;
     const bool raise = control == ModemControl::SetRts || control == ModemControl::SetDtr;
-    int e = Ioctl(fd_.Get(), raise ? TIOCMBIS : TIOCMBIC, &lines);
+    int e = Ioctl(raise ? TIOCMBIS : TIOCMBIC, &lines);
     if (e != 0 && Unsupported(e)) {
         if (!modemLinesMissing_) {
             modemLinesMissing_ = true;
@@ -376,9 +417,9 @@ int LinuxSerialDevice::ClearError(std::uint32_t& errors, QueueStatus& status)
     if (int e = ReadErrorCounters(found))
         return e;
     int out = 0, in = 0;
-    if (int e = Ioctl(fd_.Get(), TIOCOUTQ, &out))
+    if (int e = Ioctl(TIOCOUTQ, &out))
         return Lost(e);
-    if (int e = Ioctl(fd_.Get(), FIONREAD, &in))
+    if (int e = Ioctl(FIONREAD, &in))
         return Lost(e);
     errors = found | heldErrors_;
     heldErrors_ = 0;
@@ -418,7 +459,7 @@ int LinuxSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::size
     }
     writeAbort_.Reset();
     while (written < bytes.size()) {
-        ssize_t n = ::write(fd_.Get(), bytes.data() + written, bytes.size() - written);
+        ssize_t n = calls_.Write(fd_.Get(), bytes.data() + written, bytes.size() - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -458,11 +499,11 @@ int LinuxSerialDevice::WriteResult(std::size_t& written)
     std::size_t offset = 0;
     while (offset < writeRest_.size()) {
         lock.unlock();
-        result = WaitReady(fd_.Get(), POLLOUT, writeAbort_, start, total);
+        result = WaitReady(POLLOUT, writeAbort_, start, total);
         lock.lock();
         if (result != 0)
             break;
-        ssize_t n = ::write(fd_.Get(), writeRest_.data() + offset, writeRest_.size() - offset);
+        ssize_t n = calls_.Write(fd_.Get(), writeRest_.data() + offset, writeRest_.size() - offset);
         if (n > 0) {
             offset += static_cast<std::size_t>(n);
             written_ += static_cast<std::size_t>(n);
@@ -472,6 +513,9 @@ int LinuxSerialDevice::WriteResult(std::size_t& written)
             break;
         }
     }
+    // The device going away aborts the wait: that is its answer, not the abort.
+    if (result == ECANCELED && lost_)
+        result = EIO;
     written = written_;
     writePending_ = false;
     writeRest_.clear();
@@ -492,7 +536,7 @@ int LinuxSerialDevice::StartRead(std::span<std::uint8_t> buffer, std::size_t& re
         return EIO;
     readAbort_.Reset();
     for (;;) {
-        ssize_t n = ::read(fd_.Get(), buffer.data(), buffer.size());
+        ssize_t n = calls_.Read(fd_.Get(), buffer.data(), buffer.size());
         if (n > 0) {
             read = static_cast<std::size_t>(n);
             done.Set();
@@ -526,11 +570,11 @@ int LinuxSerialDevice::ReadResult(std::size_t& read)
     int result = 0;
     for (;;) {
         lock.unlock();
-        result = WaitReady(fd_.Get(), POLLIN, readAbort_, start, total);
+        result = WaitReady(POLLIN, readAbort_, start, total);
         lock.lock();
         if (result != 0)
             break;
-        ssize_t n = ::read(fd_.Get(), readBuffer_.data(), readBuffer_.size());
+        ssize_t n = calls_.Read(fd_.Get(), readBuffer_.data(), readBuffer_.size());
         if (n > 0) {
             readCount_ = static_cast<std::size_t>(n);
             break;
@@ -544,6 +588,8 @@ int LinuxSerialDevice::ReadResult(std::size_t& read)
             break;
         }
     }
+    if (result == ECANCELED && lost_)
+        result = EIO;
     read = readCount_;
     readPending_ = false;
     if (readDone_)

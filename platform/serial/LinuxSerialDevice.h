@@ -6,11 +6,15 @@
 // Linux has no "transmit buffer empty" event. After each write the device
 // works out from the byte count and the rate when the output queue is due to
 // be empty, looks at the queue (TIOCOUTQ) then, and looks again at short
-// intervals until it reads 0.
+// intervals until it reads 0. A timerfd times the looks; where it cannot be
+// set, the thread's poll times them, to the millisecond.
+//
+// Every system call on the device's descriptors goes through the
+// LinuxSystemCalls it was opened with.
 #include "platform/serial/EventWaitState.h"
+#include "platform/serial/LinuxSystemCalls.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/Signal.h"
-#include "platform/serial/UniqueFd.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +28,10 @@ class LinuxSerialDevice final : public SerialDevice {
 public:
     // Opens `path` non-blocking, without becoming its controlling terminal,
     // for exclusive use (TIOCEXCL, and an flock that holds even against
-    // root). Null with `error` set on failure.
-    static std::unique_ptr<LinuxSerialDevice> Open(const std::string& path, int& error);
+    // root). Null with `error` set on failure. `calls` must outlive the
+    // device.
+    static std::unique_ptr<LinuxSerialDevice> Open(const std::string& path, int& error,
+                                                   LinuxSystemCalls& calls = KernelSystemCalls());
     ~LinuxSerialDevice() override;
 
     int SetTimeouts(const CommTimeouts& timeouts) override;
@@ -45,19 +51,28 @@ public:
     std::vector<std::string> TakeNotices() override;
 
 private:
-    explicit LinuxSerialDevice(UniqueFd fd);
+    LinuxSerialDevice(LinuxSystemCalls& calls, SystemFd fd);
     bool StartService(int& error);
     void Service();
     void Wake();
+    int Ioctl(unsigned long request, void* argument);
+    // Waits until the device is ready for `events` or `abort` is set; answers
+    // 0, or ETIMEDOUT, ECANCELED (aborted), EIO (hung up) or the poll error.
+    int WaitReady(short events, const Signal& abort, std::int64_t startNs, std::uint64_t totalMs);
     // The following expect lock_ held.
     int Lost(int error);
     int ReadErrorCounters(std::uint32_t& errors);
     void ArmDrainCheck(std::int64_t delayNs);
+    void CheckDrained();
+    // The service thread's poll time-out: -1, or the milliseconds until a
+    // drain check that the timer could not be set for.
+    int DrainCheckTimeoutMs() const;
     void AfterWrite();
     std::int64_t FrameNs() const;
 
-    UniqueFd fd_;
-    UniqueFd timer_;
+    LinuxSystemCalls& calls_;
+    SystemFd fd_;
+    SystemFd timer_;
     Signal wake_;
     Signal writeAbort_;
     Signal readAbort_;
@@ -70,6 +85,9 @@ private:
     int bitsPerFrame_ = 10;
     bool rxArmed_ = false;
     bool drainArmed_ = false;
+    std::int64_t drainDueNs_ = 0; // when the armed drain check is due
+    bool drainByTimeout_ = false; // the timer could not be set for it
+    bool timerFailureNoted_ = false;
     bool lost_ = false;
     bool stop_ = false;
 

@@ -1,17 +1,18 @@
 #include "platform/serial/LinuxTermios.h"
 
+#include "platform/serial/LinuxSystemCalls.h"
+
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <cerrno>
-#include <sys/ioctl.h>
 
 namespace railvox {
 
 namespace {
 
-int Get(int fd, termios2& t)
+int Get(LinuxSystemCalls& calls, int fd, termios2& t)
 {
-    while (::ioctl(fd, TCGETS2, &t) != 0) {
+    while (calls.Ioctl(fd, TCGETS2, &t) != 0) {
         if (errno != EINTR)
             return errno;
     }
@@ -20,10 +21,10 @@ int Get(int fd, termios2& t)
 
 } // namespace
 
-int ReadTermiosLine(int fd, LineSettings& settings)
+int ReadTermiosLine(LinuxSystemCalls& calls, int fd, LineSettings& settings)
 {
     termios2 t{};
-    if (int e = Get(fd, t))
+    if (int e = Get(calls, fd, t))
         return e;
     settings = LineSettings{};
     settings.baudRate = t.c_ospeed;
@@ -50,10 +51,10 @@ int ReadTermiosLine(int fd, LineSettings& settings)
     return 0;
 }
 
-int ApplyTermiosLine(int fd, const LineSettings& settings)
+int ApplyTermiosLine(LinuxSystemCalls& calls, int fd, const LineSettings& settings)
 {
     termios2 t{};
-    if (int e = Get(fd, t))
+    if (int e = Get(calls, fd, t))
         return e;
     if (settings.baudRate == 0)
         return EINVAL;
@@ -100,20 +101,20 @@ int ApplyTermiosLine(int fd, const LineSettings& settings)
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 
-    while (::ioctl(fd, TCSETS2, &t) != 0) {
+    while (calls.Ioctl(fd, TCSETS2, &t) != 0) {
         if (errno != EINTR)
             return errno;
     }
     unsigned actual = 0;
-    if (int e = ReadTermiosBaud(fd, actual))
+    if (int e = ReadTermiosBaud(calls, fd, actual))
         return e;
     return actual == settings.baudRate ? 0 : EINVAL;
 }
 
-int ReadTermiosBaud(int fd, unsigned& baud)
+int ReadTermiosBaud(LinuxSystemCalls& calls, int fd, unsigned& baud)
 {
     termios2 t{};
-    if (int e = Get(fd, t))
+    if (int e = Get(calls, fd, t))
         return e;
     baud = t.c_ospeed;
     return 0;

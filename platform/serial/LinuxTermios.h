@@ -6,13 +6,15 @@
 
 namespace railvox {
 
-// Each answers 0 or an errno value.
-int ReadTermiosLine(int fd, LineSettings& settings);
+class LinuxSystemCalls;
+
+// Each answers 0 or an errno value; the ioctls go through `calls`.
+int ReadTermiosLine(LinuxSystemCalls& calls, int fd, LineSettings& settings);
 // Applies `settings` raw (no echo, no line editing, no character
 // translation, reads answer at once) and reads the rate back: a device that
 // cannot run the exact rate answers EINVAL.
-int ApplyTermiosLine(int fd, const LineSettings& settings);
+int ApplyTermiosLine(LinuxSystemCalls& calls, int fd, const LineSettings& settings);
 // The rate the device runs at now.
-int ReadTermiosBaud(int fd, unsigned& baud);
+int ReadTermiosBaud(LinuxSystemCalls& calls, int fd, unsigned& baud);
 
 } // namespace railvox

@@ -3,7 +3,11 @@
 #include "platform/ui/ProgramWrite.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSlider>
+
+#include <algorithm>
 
 namespace railvox {
 
@@ -51,6 +55,28 @@ void ComboBoxCtrl::SetCurSel(int index)
     combo_->setCurrentIndex(index < combo_->count() ? index : -1);
 }
 
+void ComboBoxCtrl::AcceptDigitsOnly(int maxDigits)
+{
+    if (combo_ == nullptr || combo_->lineEdit() == nullptr)
+        return;
+    const QRegularExpression digits(QStringLiteral("[0-9]{0,%1}").arg(std::max(1, maxDigits)));
+    combo_->lineEdit()->setValidator(new QRegularExpressionValidator(digits, combo_->lineEdit()));
+}
+
+int TrackbarPosition(const QSlider& slider)
+{
+    if (slider.orientation() != Qt::Vertical)
+        return slider.value();
+    return slider.maximum() + slider.minimum() - slider.value();
+}
+
+void SetTrackbarPosition(QSlider& slider, int position)
+{
+    position = std::clamp(position, slider.minimum(), slider.maximum());
+    slider.setValue(slider.orientation() != Qt::Vertical ? position
+                                                          : slider.maximum() + slider.minimum() - position);
+}
+
 SliderCtrl::SliderCtrl(QWidget* control) : slider_(qobject_cast<QSlider*>(control)) {}
 
 void SliderCtrl::SetRange(int minimum, int maximum, bool redraw)
@@ -58,7 +84,9 @@ void SliderCtrl::SetRange(int minimum, int maximum, bool redraw)
     if (slider_ == nullptr)
         return;
     ProgramWrite guard(slider_);
+    const int position = TrackbarPosition(*slider_);
     slider_->setRange(minimum, maximum);
+    SetTrackbarPosition(*slider_, position);
     if (redraw)
         slider_->repaint();
 }
@@ -68,14 +96,14 @@ void SliderCtrl::SetPos(int position, bool redraw)
     if (slider_ == nullptr)
         return;
     ProgramWrite guard(slider_);
-    slider_->setValue(position);
+    SetTrackbarPosition(*slider_, position);
     if (redraw)
         slider_->update();
 }
 
 int SliderCtrl::GetPos() const
 {
-    return slider_ == nullptr ? 0 : slider_->value();
+    return slider_ == nullptr ? 0 : TrackbarPosition(*slider_);
 }
 
 int SliderCtrl::GetRangeMin() const

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -36,15 +37,17 @@ constexpr int TB_LINEUP = 0, TB_LINEDOWN = 1, TB_PAGEUP = 2, TB_PAGEDOWN = 3;
 constexpr int TB_THUMBTRACK = 5, TB_TOP = 6, TB_BOTTOM = 7, TB_ENDTRACK = 8;
 constexpr char kLastActionProperty[] = "railvoxSliderAction";
 
+// The trackbar code of a vertical slider's action: its value grows upwards,
+// towards the trackbar's position 0 (TrackbarPosition).
 int TrackbarCode(QAbstractSlider::SliderAction action)
 {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: return TB_LINEDOWN;
-    case QAbstractSlider::SliderSingleStepSub: return TB_LINEUP;
-    case QAbstractSlider::SliderPageStepAdd: return TB_PAGEDOWN;
-    case QAbstractSlider::SliderPageStepSub: return TB_PAGEUP;
-    case QAbstractSlider::SliderToMinimum: return TB_TOP;
-    case QAbstractSlider::SliderToMaximum: return TB_BOTTOM;
+    case QAbstractSlider::SliderSingleStepAdd: return TB_LINEUP;
+    case QAbstractSlider::SliderSingleStepSub: return TB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepAdd: return TB_PAGEUP;
+    case QAbstractSlider::SliderPageStepSub: return TB_PAGEDOWN;
+    case QAbstractSlider::SliderToMinimum: return TB_BOTTOM;
+    case QAbstractSlider::SliderToMaximum: return TB_TOP;
     default: return TB_THUMBTRACK;
     }
 }
@@ -250,12 +253,9 @@ QWidget* Dialog::MakeControl(const ControlTemplate& c)
     }
     case ControlKind::Slider: {
         auto* slider = new QSlider(c.flags.vertical ? Qt::Vertical : Qt::Horizontal, client_);
+        // A vertical one stands the usual way up (its value grows upwards, the
+        // groove fills from the bottom); TrackbarPosition counts from the top.
         slider->setRange(0, 100);
-        if (c.flags.vertical) {
-            // The top of a vertical trackbar is its minimum.
-            slider->setInvertedAppearance(true);
-            slider->setInvertedControls(true);
-        }
         slider->setTickPosition(c.flags.ticksBothSides ? QSlider::TicksBothSides : QSlider::TicksBelow);
         slider->setTickInterval(c.flags.autoTicks ? 1 : 0);
         widget = slider;
@@ -314,7 +314,8 @@ void Dialog::ConnectNotifications(QWidget* widget, const ControlTemplate& c)
         const auto scroll = [this, slider](int code) {
             if (ProgramWrite::Active(slider))
                 return;
-            SendMessage(Message{WM_VSCROLL, MakeWParam(static_cast<unsigned>(code), static_cast<unsigned>(slider->value())),
+            const auto position = static_cast<unsigned>(TrackbarPosition(*slider));
+            SendMessage(Message{WM_VSCROLL, MakeWParam(static_cast<unsigned>(code), position),
                                 reinterpret_cast<std::intptr_t>(slider)});
         };
         connect(slider, &QAbstractSlider::valueChanged, this, [slider, scroll] {
@@ -618,6 +619,12 @@ void Dialog::InvalidateDlgItem(int id, bool)
 {
     if (QWidget* control = GetDlgItem(id))
         control->update();
+}
+
+void Dialog::ShowItemNotice(int id, const QString& text)
+{
+    if (QWidget* control = GetDlgItem(id))
+        QToolTip::showText(control->mapToGlobal(QPoint(0, control->height())), text, control);
 }
 
 // ----- the window

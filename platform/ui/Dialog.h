@@ -119,6 +119,9 @@ public:
     void EnableDlgItem(int id, bool enable);
     void ShowDlgItem(int id, bool show);
     void InvalidateDlgItem(int id, bool erase = true);
+    // Shows `text` in a tip just below control `id`, for a value the control
+    // had to refuse or change.
+    void ShowItemNotice(int id, const QString& text);
     // The controls in template order, and the index of control `id` in it.
     const std::vector<QWidget*>& Controls() const { return controls_; }
     int TemplateIndexOf(int id) const;

@@ -10,6 +10,7 @@ namespace railvox::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class ControlPanelDecoder : public PanelFixture {
@@ -103,13 +104,14 @@ TEST_F(ControlPanelDecoder, ModeButtonCyclesTo128Then14Then28)
 TEST_F(ControlPanelDecoder, ModeChangeLimitsThePanelsSpeedToTheNewTop)
 {
     Slide(20);
-    Click(1007); // 128 steps: 20 still fits
+    Click(1007); // 128 steps: 20 still fits, and the decoder goes on sending it
     EXPECT_EQ(panel->m_nSpeed, 20);
     EXPECT_EQ(SliderSpeed(), 20);
+    EXPECT_EQ(Text(1006), "20");
     Click(1007); // 14 steps
     EXPECT_EQ(panel->m_nSpeed, 14);
-    EXPECT_EQ(Slider()->value(), 0); // the slider at the top
-    EXPECT_EQ(Text(1006), "0");
+    EXPECT_EQ(Slider()->value(), Slider()->maximum()); // the slider at the top
+    EXPECT_EQ(Text(1006), "14");
     // The decoder's 14-step builder cuts its step to the top as well.
     EXPECT_EQ(State(3).speed, 14);
 
@@ -149,20 +151,26 @@ TEST_F(ControlPanelDecoder, TypedAddressesAreFullAddressChangesAtEveryKeystroke)
     EXPECT_EQ(Combo(1000)->count(), 10240); // nothing typed is inserted
 }
 
-TEST_F(ControlPanelDecoder, AddressesAreLimitedAndTheLimitWritten)
+// Digits only, held within the table as they are typed; a value held at the
+// limit says so in a tip under the field.
+TEST_F(ControlPanelDecoder, TypedAddressesTakeDigitsOnlyAndStayWithinTheTable)
 {
     const struct {
         const char* typed;
         int address;
         const char* shown;
         std::vector<int> queued; // speed queue, one entry per queueing
+        bool notice;
     } cases[] = {
-        {"-5", 0, "0", {0, 0}},                       // "-" reads 0, "-5" too
-        {"abc", 0, "abc", {0, 0, 0}},                 // not a number: address 0
-        {"99999", 10240, "10240", {9, 99, 999, 9999}}, // the last one queues nothing
+        {"-5", 5, "5", {5}, false},                                // no sign: only the 5 is taken
+        {"4a2", 42, "42", {4, 42}, false},                         // letters are refused
+        {"abc", 42, "42", {}, false},                              // nothing taken: the address stays
+        {"99999", 10239, "10239", {9, 99, 999, 9999, 10239}, true}, // held at the last address
+        {"10240", 10239, "10239", {1, 10, 102, 1024, 10239}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        HideNotice();
         Type(1000, c.typed);
         EXPECT_EQ(panel->m_nAddress, c.address);
         EXPECT_EQ(Text(1000), c.shown);
@@ -170,7 +178,17 @@ TEST_F(ControlPanelDecoder, AddressesAreLimitedAndTheLimitWritten)
         for (int a : c.queued)
             expected.insert(expected.end(), {a, a, a});
         EXPECT_EQ(Drain(Table().speedQueue), expected);
+        if (c.notice)
+            EXPECT_THAT(Notice().toStdString(), HasSubstr("out of range: 0 to 10239"));
+        else
+            EXPECT_TRUE(Notice().isEmpty()) << Notice().toStdString();
     }
+    // An emptied field keeps the address until a digit is typed.
+    Combo(1000)->lineEdit()->selectAll();
+    QTest::keyClick(Combo(1000)->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(1000), "");
+    EXPECT_EQ(panel->m_nAddress, 10239);
+    EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
 }
 
 TEST_F(ControlPanelDecoder, ChoosingFromTheListSelectsThatAddress)
@@ -212,16 +230,16 @@ TEST_F(ControlPanelDecoder, AnotherAddressIsShownAndItsFunctionsReplayed)
     EXPECT_EQ(State(3).functions[3], 0);
 }
 
-TEST_F(ControlPanelDecoder, AnAddressOutsideTheTableLeavesTheControls)
+TEST_F(ControlPanelDecoder, TheLastAddressOfTheTableIsShownLikeAnyOther)
 {
-    Table().SetSpeed(1024, 9);
+    Table().SetSpeed(10239, 9);
     DrainAll();
-    Type(1000, "10240"); // ... 1024 shows 9; 10240 changes nothing
-    EXPECT_EQ(panel->m_nAddress, 10240);
-    EXPECT_EQ(Text(1000), "10240");
+    Type(1000, "10239");
+    EXPECT_EQ(panel->m_nAddress, 10239);
     EXPECT_EQ(Text(1006), "9");
     EXPECT_EQ(SliderSpeed(), 9);
-    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 10, 10, 10, 102, 102, 102, 1024, 1024, 1024));
+    EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 10, 10, 10, 102, 102, 102, 1023, 1023, 1023,
+                                                       10239, 10239, 10239));
 }
 
 } // namespace

@@ -51,12 +51,16 @@ TEST_F(ControlPanelSwitch, SwitchAddressesAreLimitedToOneToSixtyFour)
         const char* typed;
         int address;
         const char* shown;
-    } cases[] = {{"70", 64, "64"}, {"0", 1, "1"}, {"-", 1, "1"}, {"x", 1, "1"}, {"64", 64, "64"}};
+        bool notice;
+    } cases[] = {{"70", 64, "64", true},  {"0", 1, "1", true},   {"-", 1, "1", false},
+                 {"x7", 7, "7", false}, {"645", 64, "64", false}, {"12", 12, "12", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        HideNotice();
         Type(1027, c.typed);
         EXPECT_EQ(panel->m_nSwitchAddress, c.address);
         EXPECT_EQ(Text(1027), c.shown);
+        EXPECT_EQ(Notice().contains("out of range: 1 to 64"), c.notice) << Notice().toStdString();
     }
     EXPECT_EQ(Combo(1027)->count(), 64);
 }

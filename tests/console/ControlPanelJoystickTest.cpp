@@ -198,11 +198,11 @@ TEST_F(ControlPanelJoystick, AnotherAddressForPortTwoTakesTheAccelerationAlong)
     EXPECT_GT(State(7).speed, 0);
 
     Type(1022, "20000");
-    EXPECT_EQ(panel->m_nJoy2Address, 10240);
-    EXPECT_EQ(Text(1022), "10240");
+    EXPECT_EQ(panel->m_nJoy2Address, 10239);
+    EXPECT_EQ(Text(1022), "10239");
     Type(1015, "-4");
-    EXPECT_EQ(panel->m_nJoy1Address, 0);
-    EXPECT_EQ(Text(1015), "0");
+    EXPECT_EQ(panel->m_nJoy1Address, 4);
+    EXPECT_EQ(Text(1015), "4");
 }
 
 TEST_F(ControlPanelJoystick, KindButtonsSetTheDecoderAndTheThrottle)

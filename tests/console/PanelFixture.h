@@ -31,6 +31,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <string>
@@ -90,7 +91,7 @@ protected:
         }
         panel = std::make_unique<ControlPanelDlg>(
             PanelServices{store, std::move(makePort), joystickService != nullptr ? *joystickService : joysticks, &notice,
-                          [this] { return tickCount; }},
+                          [this] { return tickCount; }, &hub},
             &debug);
         panel->UseTimerSource(timers);
         return *panel;
@@ -115,11 +116,12 @@ protected:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    // Moves the speed slider to `speed` (the top is the highest step).
+    // Moves the speed slider to `speed` (the top is the highest step; the
+    // slider's own value grows upwards).
     void Slide(int speed)
     {
         QSlider* slider = Slider();
-        slider->setValue(slider->maximum() - speed);
+        slider->setValue(slider->minimum() + speed);
     }
     void FireTimer() { timers.Fire(ControlPanelDlg::kTimerId); }
     // Lets posted messages reach the panel.
@@ -127,10 +129,17 @@ protected:
 
     // ----- what the panel shows
     QString Text(int id) const { return panel->GetDlgItemText(id); }
+    // The tip a field shows for a value it changed; empty when none is shown.
+    static QString Notice() { return QToolTip::isVisible() ? QToolTip::text() : QString(); }
+    static void HideNotice()
+    {
+        QToolTip::hideText();
+        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+    }
     QComboBox* Combo(int id) const { return static_cast<QComboBox*>(panel->GetDlgItem(id)); }
     QSlider* Slider() const { return static_cast<QSlider*>(panel->GetDlgItem(1013)); }
     bool Checked(int id) const { return static_cast<QAbstractButton*>(panel->GetDlgItem(id))->isChecked(); }
-    int SliderSpeed() const { return Slider()->maximum() - Slider()->value(); }
+    int SliderSpeed() const { return Slider()->value() - Slider()->minimum(); }
 
     // ----- the table's own state
     DecoderTable& Table() const { return *panel->m_pDecoderTable; }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -100,15 +102,65 @@ TEST_F(DialogCommands, OperatorSliderMovesScrollWithTheNewPosition)
     slider.SetPos(28);
     auto* widget = qobject_cast<QSlider*>(dialog.GetDlgItem(1013));
     widget->setFocus();
-    // The top of a vertical trackbar is its minimum: Up moves towards 0.
+    // The top of a vertical trackbar is its position 0: Up moves towards it,
+    // End goes to the top and Home to the bottom, as on any vertical slider.
     QTest::keyClick(widget, Qt::Key_Up);
     QTest::keyClick(widget, Qt::Key_Up);
-    QTest::keyClick(widget, Qt::Key_Home);
+    QTest::keyClick(widget, Qt::Key_End);
     ASSERT_EQ(dialog.scrolls.size(), 3u);
     EXPECT_EQ(dialog.scrolls[0], (std::pair<int, int>{0, 27}));
     EXPECT_EQ(dialog.scrolls[1], (std::pair<int, int>{0, 26}));
-    EXPECT_EQ(dialog.scrolls[2].second, 0);
+    EXPECT_EQ(dialog.scrolls[2], (std::pair<int, int>{6, 0}));
     EXPECT_EQ(slider.GetPos(), 0);
+    QTest::keyClick(widget, Qt::Key_Home);
+    EXPECT_EQ(dialog.scrolls.back(), (std::pair<int, int>{7, 28}));
+    // A new range keeps the position where it fits.
+    slider.SetPos(20);
+    slider.SetRange(0, 126);
+    EXPECT_EQ(slider.GetPos(), 20);
+    slider.SetRange(0, 14);
+    EXPECT_EQ(slider.GetPos(), 14);
+}
+
+// The groove is coloured from the bottom up to the thumb: none at the
+// bottom, all of it at the top, the lower part in between.
+TEST_F(DialogCommands, AVerticalSliderFillsItsGrooveBelowTheThumb)
+{
+    SliderCtrl slider = dialog.GetSlider(1013);
+    auto* widget = qobject_cast<QSlider*>(dialog.GetDlgItem(1013));
+    slider.SetRange(0, 28);
+    const auto filled = [&](int position, int& above, int& below) {
+        slider.SetPos(position);
+        const QImage image = widget->grab().toImage();
+        QStyleOptionSlider option;
+        option.initFrom(widget);
+        option.orientation = Qt::Vertical;
+        option.minimum = widget->minimum();
+        option.maximum = widget->maximum();
+        option.sliderPosition = widget->value();
+        option.sliderValue = widget->value();
+        option.upsideDown = !widget->invertedAppearance();
+        const QRect handle = widget->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, widget);
+        const QRect groove = widget->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, widget);
+        const QColor highlight = widget->palette().color(QPalette::Highlight);
+        above = below = 0;
+        for (int y = groove.top(); y <= groove.bottom(); ++y) {
+            if (y >= handle.top() && y <= handle.bottom())
+                continue;
+            const QColor c = image.pixelColor(groove.center().x(), y);
+            const bool coloured = std::abs(c.hueF() - highlight.hueF()) < 0.05 && c.saturationF() > 0.3;
+            (y < handle.top() ? above : below) += coloured ? 1 : 0;
+        }
+    };
+    int above = 0, below = 0;
+    filled(28, above, below); // the bottom: speed 0
+    EXPECT_EQ(above + below, 0);
+    filled(0, above, below); // the top
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(below, 20);
+    filled(14, above, below);
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(below, 10);
 }
 
 TEST_F(DialogCommands, SignedNumbersAndNonNumbers)

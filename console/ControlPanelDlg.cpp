@@ -165,6 +165,12 @@ bool ControlPanelDlg::OnInitDialog()
     GetComboBox(1015).AddStrings(Numbers(0, kJoystickListSize));
     GetComboBox(1022).AddStrings(Numbers(0, kJoystickListSize));
     GetComboBox(1027).AddStrings(Numbers(1, kSwitchListSize));
+    // Addresses are typed as digits only; a value above the highest is held
+    // there as it is typed.
+    GetComboBox(1000).AcceptDigitsOnly(5);
+    GetComboBox(1015).AcceptDigitsOnly(5);
+    GetComboBox(1022).AcceptDigitsOnly(5);
+    GetComboBox(1027).AcceptDigitsOnly(2);
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);

@@ -167,9 +167,11 @@ private:
     void WriteStatus(const QString& text, const QString& toolTip = {});
     void ReportSwitchOnFailure();
     void OnInterfaceStopped();
-    // `value` limited to lowest..highest; a limit is written into the field.
-    int LimitInField(int list, int value, int lowest, int highest);
-    void ClampPanelAddress();
+    // `value` limited to lowest..highest; a limit is written into the field,
+    // and for a `typed` value a notice says so.
+    int LimitInField(int list, int value, int lowest, int highest, bool typed);
+    // Queues the speed packet of the address chosen and shows its decoder.
+    void ShowPanelAddress();
     void ShowAccessoryState();
     void Close(bool ok);
     JoystickThrottle* Throttle(int port) const;

@@ -38,20 +38,23 @@ void ControlPanelDlg::OnThrown()
 
 void ControlPanelDlg::ShowAccessoryState()
 {
-    m_nSwitchAddress = LimitInField(1027, m_nSwitchAddress, 1, kHighestSwitch);
     if (m_pDecoderTable)
         ShowSwitchSetting(m_pDecoderTable->GetAccessoryState(m_nSwitchAddress));
 }
 
 void ControlPanelDlg::OnSwitchSelChange()
 {
-    m_nSwitchAddress = GetComboBox(1027).GetCurSel() + 1;
+    m_nSwitchAddress = LimitInField(1027, GetComboBox(1027).GetCurSel() + 1, 1, kHighestSwitch, false);
     ShowAccessoryState();
 }
 
 void ControlPanelDlg::OnSwitchEditChange()
 {
-    m_nSwitchAddress = GetDlgItemInt(1027);
+    bool typed = false;
+    const int address = GetDlgItemInt(1027, &typed);
+    if (!typed)
+        return; // an emptied field keeps the switch until one is typed
+    m_nSwitchAddress = LimitInField(1027, address, 1, kHighestSwitch, true);
     ShowAccessoryState();
 }
 

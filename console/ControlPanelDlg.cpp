@@ -205,6 +205,10 @@ bool ControlPanelDlg::OnInitDialog()
         captured_ = services_.joysticks.joySetCapture(joystickForwarder_, m_nCapturedJoystick, 0, true) ==
                     JoyResult::Ok;
     m_nTimer = SetTimer(kTimerId, kTimerPeriodMs);
+    // Settings that cannot be read or saved are told once, with the path and
+    // why; last, so that a close asked for during an earlier box ends the run.
+    if (const std::string& problem = services_.settings.Problem(); !problem.empty() && !closed_)
+        notice_.MessageBox(problem, "Railvox Settings");
     return true;
 }
 

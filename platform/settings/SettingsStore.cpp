@@ -1,6 +1,9 @@
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/settings/SettingsFileCheck.h"
+
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -49,22 +52,53 @@ bool ToText(const QVariant& value, std::string& out) {
     return true;
 }
 
-} // namespace
-
-SettingsStore::SettingsStore()
-    : file_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, Organisation, Application)) {
-    filePath_ = file_->fileName().toStdString();
+// The file QSettings keeps a user's INI settings in on this platform.
+std::string UserSettingsPath() {
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+            QLatin1String(SettingsStore::Organisation) + QLatin1Char('/') + QLatin1String(SettingsStore::Application) +
+            QLatin1String(".ini"))
+        .toStdString();
 }
 
-SettingsStore::SettingsStore(const std::string& filePath)
-    : filePath_(filePath), file_(std::make_unique<QSettings>(QString::fromStdString(filePath), QSettings::IniFormat)) {}
+} // namespace
+
+SettingsStore::SettingsStore() : filePath_(UserSettingsPath()) {
+    Open();
+}
+
+SettingsStore::SettingsStore(const std::string& filePath) : filePath_(filePath) {
+    Open();
+}
+
+// QSettings reads the file as soon as it is made, so the path is looked at
+// first: only a regular file or nothing at all is handed to it.
+void SettingsStore::Open() {
+    const auto unread = [this](const std::string& why) {
+        problem_ = "Railvox cannot read its settings from " + filePath_ + ": " + why +
+                   ". It starts with its defaults and saves nothing; the file is left as it is.";
+    };
+    if (const std::string why = SettingsReadProblem(filePath_); !why.empty()) {
+        unread(why);
+        return;
+    }
+    file_ = std::make_unique<QSettings>(QString::fromStdString(filePath_), QSettings::IniFormat);
+    if (!Writable()) {
+        unread(file_->status() == QSettings::FormatError ? "it is not a settings file (a line could not be read)"
+                                                          : "it could not be read");
+        return;
+    }
+    if (const std::string why = SettingsSaveProblem(filePath_); !why.empty()) {
+        problem_ = "Railvox cannot save its settings to " + filePath_ + ": " + why +
+                   ". Nothing changed in this run is kept; the file is left as it is.";
+    }
+}
 
 SettingsStore::~SettingsStore() = default;
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
 int SettingsStore::GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const {
-    const QVariant value = file_->value(KeyPath(section, key));
+    const QVariant value = file_ ? file_->value(KeyPath(section, key)) : QVariant();
     int result = defaultValue;
     if (!value.isValid() || !ToInt(value, result)) {
         return defaultValue;
@@ -74,7 +108,7 @@ int SettingsStore::GetProfileInt(const std::string& section, const std::string& 
 
 std::string SettingsStore::GetProfileString(const std::string& section, const std::string& key,
                                             const std::string& defaultValue) const {
-    const QVariant value = file_->value(KeyPath(section, key));
+    const QVariant value = file_ ? file_->value(KeyPath(section, key)) : QVariant();
     std::string result;
     if (!value.isValid() || !ToText(value, result)) {
         return defaultValue;
@@ -95,6 +129,9 @@ bool SettingsStore::WriteProfileString(const std::string& section, const std::st
 // write rewrites the whole file from what could be parsed, so once reading
 // failed the store writes nothing more.
 bool SettingsStore::Writable() {
+    if (!file_) {
+        return false;
+    }
     file_->allKeys();
     return file_->status() == QSettings::NoError;
 }
@@ -105,7 +142,14 @@ bool SettingsStore::Write(const std::string& section, const std::string& key, co
     }
     file_->setValue(KeyPath(section, key), value);
     file_->sync();
-    return file_->status() == QSettings::NoError;
+    if (file_->status() == QSettings::NoError) {
+        return true;
+    }
+    if (problem_.empty()) {
+        problem_ = "Railvox could not save its settings to " + filePath_ +
+                   ": the write was refused. Nothing changed in this run is kept.";
+    }
+    return false;
 }
 
 } // namespace railvox

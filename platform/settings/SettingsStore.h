@@ -10,6 +10,12 @@
 // cannot be read or parsed is never rewritten, so none of its values is
 // lost. Nothing here throws.
 //
+// Only a regular file (after following links) or nothing at all is read and
+// written: a named pipe, a device node, a folder or a link to any of these
+// is never opened, so nothing blocks and nothing but a settings file is
+// replaced. Problem() says, in one sentence with the path and the reason,
+// why the settings cannot be read or saved.
+//
 // Not thread-safe: like every window, the store belongs to the
 // user-interface thread, and all reads and writes happen there.
 #include <memory>
@@ -44,12 +50,18 @@ public:
 
     const std::string& FilePath() const { return filePath_; }
 
+    // Empty while the settings can be read and saved; otherwise why not, for
+    // the operator. Found when the store opens and at the first failed write.
+    const std::string& Problem() const { return problem_; }
+
 private:
+    void Open();
     bool Writable();
     bool Write(const std::string& section, const std::string& key, const QVariant& value);
 
     std::string filePath_;
-    std::unique_ptr<QSettings> file_;
+    std::unique_ptr<QSettings> file_; // none when the path is no file to read
+    std::string problem_;
 };
 
 } // namespace railvox

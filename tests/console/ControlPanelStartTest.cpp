@@ -15,6 +15,8 @@
 #include <csignal>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace railvox::test {
 namespace {
 
@@ -118,6 +120,31 @@ TEST_F(ControlPanelStart, StoredPortIsShownClosed)
     EXPECT_EQ(Text(1034), "COM3 closed");
     EXPECT_EQ(panel->m_nComPort, 2);
     EXPECT_EQ(panel->m_nBaudIndex, 1);
+}
+
+TEST_F(ControlPanelStart, SettingsThatCannotBeReadOrSavedAreToldOnce)
+{
+    const std::string pipe = folder.filePath(QStringLiteral("pipe.ini")).toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    store = SettingsStore(pipe);
+    const auto settingsBoxes = [this] {
+        std::vector<std::string> texts;
+        for (const auto& [text, caption] : notice.boxes)
+            if (caption == "Railvox Settings")
+                texts.push_back(text);
+        return texts;
+    };
+    Open();
+    EXPECT_EQ(Text(1034), "COM1 closed");
+    const auto told = settingsBoxes();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_THAT(told[0], ::testing::HasSubstr(pipe + ": it is a named pipe (FIFO), not a regular file"));
+
+    panel->SendMessage(Message{WM_SYSCOMMAND, SC_CLOSE, 0}); // closing writes settings: refused, not told again
+    EXPECT_EQ(settingsBoxes().size(), 1u);
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(ControlPanelStart, TraceFileIsCreatedEmptyInTheCurrentFolder)

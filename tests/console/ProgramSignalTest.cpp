@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@
 
 #include <csignal>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace railvox::test {
 namespace {
@@ -91,6 +94,22 @@ TEST_F(ProgramRun, TerminateAndInterruptCloseAsTheOperatorDoes)
         EXPECT_FALSE(settings.GetProfileString("Settings", "MainWndPos", "").empty());
         EXPECT_FALSE(settings.GetProfileString("Settings", "DebugDlg", "").empty());
     }
+}
+
+TEST_F(ProgramRun, SettingsPathThatIsANamedPipeNeitherHangsTheStartNorIsTouched)
+{
+    const QString folder = home.filePath("config/Halvik Engineering");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string pipe = (folder + "/Railvox.ini").toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace

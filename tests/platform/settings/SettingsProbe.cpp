@@ -4,6 +4,9 @@
 //   settings_probe FILE write-string SECTION KEY TEXT
 //   settings_probe FILE get-int SECTION KEY DEFAULT
 //   settings_probe FILE get-string SECTION KEY DEFAULT
+//   settings_probe FILE problem-then-write SECTION KEY VALUE
+//     prints the store's problem, then writes the integer and prints
+//     "written" or "refused"
 #include "platform/settings/SettingsStore.h"
 
 #include <cstdio>
@@ -30,6 +33,11 @@ int main(int argc, char** argv) {
     }
     if (command == "get-string") {
         std::printf("%s", store.GetProfileString(argv[3], argv[4], argv[5]).c_str());
+        return 0;
+    }
+    if (command == "problem-then-write") {
+        std::printf("%s\n", store.Problem().c_str());
+        std::printf("%s", store.WriteProfileInt(argv[3], argv[4], std::atoi(argv[5])) ? "written" : "refused");
         return 0;
     }
     std::fprintf(stderr, "settings_probe: unknown command %s\n", command.c_str());

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace railvox {
 namespace {
@@ -34,9 +39,10 @@ struct ProbeResult {
     std::string output;
 };
 
-// Runs the probe in a process of its own.
-ProbeResult Probe(const std::vector<std::string>& args) {
-    std::string command = Quote(SETTINGS_PROBE);
+// Runs the probe in a process of its own; `prefix` runs it through another
+// program first (a time limit, another user).
+ProbeResult Probe(const std::vector<std::string>& args, const std::string& prefix = {}) {
+    std::string command = prefix + Quote(SETTINGS_PROBE);
     for (const auto& a : args) {
         command += " " + Quote(a);
     }
@@ -165,6 +171,121 @@ TEST_F(SettingsStoreTest, UnreadableOrBrokenFilesGiveDefaultsAndAreNotOverwritte
         std::ifstream in(path_, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << "the file is kept as it was";
     }
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Paths that are no settings file, or one the user may not read or write.
+// Each is tried in a process of its own as an ordinary user (as nobody when
+// the test runs as root, which may read and write anything) and, for the
+// kinds of file that do not depend on permissions, as the test's own user:
+// the store must come back at once, name the path and the reason, refuse to
+// write and leave whatever is there as it was.
+TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone) {
+    const bool root = ::geteuid() == 0;
+    const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string kept = "[Interface]\ncom=2\n";
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path, const std::string& kept);
+        const char* reason;
+        bool permissions; // only an ordinary user sees the fault
+    };
+    const Case cases[] = {
+        {"named pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+         "named pipe (FIFO), not a regular file", false},
+        {"link to a device node",
+         [](const std::string& p, const std::string&) {
+             // A node of the null device's numbers where root may make one,
+             // so that nothing of the system's is at stake.
+             const std::string node = fs::path(p).parent_path() / "node";
+             const bool made = ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+             fs::create_symlink(made ? node : "/dev/null", p);
+         },
+         "character device, not a regular file", false},
+        {"folder", [](const std::string& p, const std::string&) { fs::create_directory(p); },
+         "folder, not a regular file", false},
+        {"link to nothing", [](const std::string& p, const std::string&) { fs::create_symlink("gone.ini", p); },
+         "link whose target does not exist", false},
+        {"garbage",
+         [](const std::string& p, const std::string&) {
+             std::ofstream(p, std::ios::binary) << "[Interface]\ncom=2\n[bad\n\x01\x02=\n";
+         },
+         "not a settings file", false},
+        {"unreadable",
+         [](const std::string& p, const std::string& k) {
+             std::ofstream(p, std::ios::binary) << k;
+             fs::permissions(p, fs::perms::none);
+         },
+         "cannot read its settings from", true},
+        {"read-only",
+         [](const std::string& p, const std::string& k) {
+             std::ofstream(p, std::ios::binary) << k;
+             fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         },
+         "cannot save its settings to", true},
+    };
+    for (const Case& c : cases) {
+        for (const bool ordinary : {true, false}) {
+            if (!ordinary && (c.permissions || !root)) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + (ordinary ? ", ordinary user" : ", root"));
+            const fs::path folder = dir_ / (std::string(c.name) + (ordinary ? "-user" : "-root"));
+            fs::create_directories(folder);
+            const std::string path = (folder / "Railvox.ini").string();
+            c.make(path, kept);
+            if (ordinary && root) {
+                ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                ::lchown(path.c_str(), 65534, 65534);
+            }
+            struct stat before {};
+            ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+            const std::string target = fs::is_symlink(path) ? fs::read_symlink(path).string() : std::string();
+
+            // A pipe opened for reading would wait for a writer for ever.
+            const ProbeResult run = Probe({path, "problem-then-write", "Interface", "baud", "1"},
+                                          "timeout -s KILL 20 " + (ordinary ? asUser : std::string()));
+            EXPECT_EQ(run.status, 0) << "the probe hung or failed: " << run.output;
+            EXPECT_THAT(run.output, ::testing::HasSubstr(path + ": "));
+            EXPECT_THAT(run.output, ::testing::HasSubstr(c.reason));
+            EXPECT_THAT(run.output, ::testing::EndsWith("\nrefused"));
+
+            struct stat after {};
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode) << "still what it was";
+            EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+            if (!target.empty()) {
+                EXPECT_EQ(fs::read_symlink(path).string(), target);
+                struct stat node {};
+                if (::stat(path.c_str(), &node) == 0) {
+                    EXPECT_TRUE(S_ISCHR(node.st_mode)) << "the device node is still one";
+                }
+            }
+            if (S_ISREG(before.st_mode) && c.permissions) {
+                EXPECT_EQ(Contents(path), kept);
+            }
+        }
+    }
+
+    // Read-only, the values are still read.
+    const fs::path folder = dir_ / "read-only-user";
+    EXPECT_EQ(Probe({(folder / "Railvox.ini").string(), "get-int", "Interface", "com", "0"}, asUser).output, "2");
+}
+
+TEST_F(SettingsStoreTest, UsableFilesAndLinksToThemHaveNoProblem) {
+    WriteFile("[Interface]\ncom=2\n");
+    const std::string link = (dir_ / "link.ini").string();
+    fs::create_symlink(path_, link);
+    for (const std::string& p : {path_, link, (dir_ / "new" / "folder" / "Railvox.ini").string()}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(Probe({p, "problem-then-write", "Interface", "baud", "1"}).output, "\nwritten");
+    }
+    EXPECT_TRUE(fs::is_symlink(link)) << "written through the link";
+    EXPECT_EQ(Contents(path_), "[Interface]\nbaud=1\ncom=2\n");
 }
 
 TEST_F(SettingsStoreTest, FailedWritesAnswerFalse) {

@@ -45,6 +45,11 @@ bool ControlPanelDlg::StartNetwork()
     networkError_ = preferences.error;
     if (!networkError_.isEmpty())
         return false;
+    // What the panel drives stays in the refresh cycle when a client lets go of it.
+    network_->Layout().SetOutsideHolder([this](int address) {
+        return address == m_nAddress ||
+               (m_nJoystickCount > 0 && (address == m_nJoy1Address || address == m_nJoy2Address));
+    });
     QString error;
     if (!network_->Start(preferences.settings, &error)) {
         networkError_ = error;

@@ -6,6 +6,13 @@
 
 namespace railvox {
 
+QHostAddress PeerOf(const QTcpSocket& socket) {
+    const QHostAddress peer = socket.peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : peer;
+}
+
 ClientConnection::ClientConnection(QTcpSocket* socket, std::unique_ptr<ThrottleSession> session,
                                    ConnectionLimits limits, SteadyClock clock, QObject* parent)
     : QObject(parent),
@@ -14,7 +21,9 @@ ClientConnection::ClientConnection(QTcpSocket* socket, std::unique_ptr<ThrottleS
       limits_(limits),
       clock_(clock ? std::move(clock) : SteadyClock(&std::chrono::steady_clock::now)),
       tokens_(limits.commandBurst),
-      refilled_(clock_()) {
+      refilled_(clock_()),
+      connectedAt_(refilled_),
+      peer_(PeerOf(*socket)) {
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.readBuffer);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);

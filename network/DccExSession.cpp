@@ -1,7 +1,9 @@
 #include "network/DccExSession.h"
 
+#include "decoders/AccessoryPackets.h"
 #include "network/ParseNumber.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace railvox {
@@ -50,7 +52,16 @@ void DccExSession::Feed(std::string_view bytes) {
             Send("<X>");
             return;
         }
+        MarkIdentified();
+        handling_ = true;
         Handle(command);
+        handling_ = false;
+        // What the command changed, as every other client hears it too.
+        std::vector<int> changed;
+        changed.swap(ownLocos_);
+        for (const int address : changed)
+            if (address != answeredLoco_) Send(LocoLine(address));
+        answeredLoco_ = 0;
     });
 }
 
@@ -65,7 +76,7 @@ void DccExSession::Handle(std::string_view command) {
     case 's':
         if (words.empty()) {
             Send(PowerLine());
-            Send("<iDCC-EX V-3.1.0 / LINUX / RAILVOX G-" + options_.buildText + ">");
+            Send("<iDCC-EX V-4.1.2 / LINUX / RAILVOX G-" + options_.buildText + ">");
             done = true;
         }
         break;
@@ -82,12 +93,15 @@ void DccExSession::Handle(std::string_view command) {
     case 'F':
         if (numbers && numbers->size() == 3) {
             const auto& p = *numbers;
-            done = LayoutControl::IsLocoAddress(p[0]) && InRange(p[1], 0, kHighestFunction) && InRange(p[2], 0, 1);
+            done = LayoutControl::IsLocoAddress(p[0]) && InRange(p[1], 0, kHighestFunction) && InRange(p[2], 0, 1) &&
+                   HasRoomFor(p[0]);
             if (done && p[1] <= 8) layout_.SetFunction(this, p[0], p[1], p[2] == 1);
         }
         break;
     case 'a': done = numbers && Accessory(*numbers); break;
     case 'T': done = Turnout(words); break;
+    case 'J': done = List(words); break;
+    case '-': done = numbers && Forget(*numbers); break;
     case '!':
         if (words.empty()) {
             layout_.EmergencyStopAll(this);
@@ -118,6 +132,7 @@ bool DccExSession::Throttle(const std::vector<int>& p) {
     if (p.size() == 1) {
         if (!LayoutControl::IsLocoAddress(p[0])) return false;
         Send(LocoLine(p[0]));
+        answeredLoco_ = p[0];
         return true;
     }
     if (p.size() != 3 && p.size() != 4) return false;
@@ -125,15 +140,26 @@ bool DccExSession::Throttle(const std::vector<int>& p) {
     const int cab = p[withRegister ? 1 : 0];
     const int speed = p[withRegister ? 2 : 1];
     const int direction = p[withRegister ? 3 : 2];
+    // 127 is no speed: DCC-EX speeds are -1 (emergency stop), 0 and 1..126;
+    // it is refused like every other value outside them, changing nothing.
     if ((withRegister && !InRange(p[0], 1, kRegisters)) || !LayoutControl::IsLocoAddress(cab) ||
-        !InRange(speed, -1, 126) || !InRange(direction, 0, 1))
+        !InRange(speed, -1, 126) || !InRange(direction, 0, 1) || !HasRoomFor(cab))
         return false;
     ApplySpeed(cab, speed, direction);
-    if (withRegister)
+    if (withRegister) {
         Send("<T " + Number(p[0]) + " " + Number(speed) + " " + Number(direction) + ">");
-    else
+    } else {
         Send(LocoLine(cab));
+        answeredLoco_ = cab;
+    }
     return true;
+}
+
+bool DccExSession::HasRoomFor(int cab) {
+    if (layout_.HasRoomFor(cab)) return true;
+    Send("<* refresh cycle full: network throttles drive " + Number(layout_.RefreshRoom()) +
+         " locomotives already, cab " + Number(cab) + " refused *>");
+    return false;
 }
 
 void DccExSession::ApplySpeed(int cab, int speed, int direction) {
@@ -148,7 +174,7 @@ void DccExSession::ApplySpeed(int cab, int speed, int direction) {
 // 160..175 (F9..F12) and 222/223 with a second byte (F13..F28) are accepted
 // and have no effect, the decoders driven here have no such functions.
 bool DccExSession::Function(const std::vector<int>& p) {
-    if (p.size() < 2 || p.size() > 3 || !LayoutControl::IsLocoAddress(p[0])) return false;
+    if (p.size() < 2 || p.size() > 3 || !LayoutControl::IsLocoAddress(p[0]) || !HasRoomFor(p[0])) return false;
     const int cab = p[0];
     const int b1 = p[1];
     if (p.size() == 3) return (b1 == 222 || b1 == 223) && InRange(p[2], 0, 255);
@@ -165,23 +191,96 @@ bool DccExSession::Function(const std::vector<int>& p) {
 }
 
 // <a ADDR SUB 0|1> (decoder 0..511, pair 0..3) or <a LINEAR 0|1> (1..2044).
+// The output of one of the switches sets the switch: answered <H ID 0|1>.
 bool DccExSession::Accessory(const std::vector<int>& p) {
-    if (p.size() == 3) return layout_.SetBasicAccessory(this, p[0], p[1], p[2]);
-    if (p.size() == 2 && InRange(p[0], 1, 2044))
-        return layout_.SetBasicAccessory(this, (p[0] - 1) / 4 + 1, (p[0] - 1) % 4, p[1]);
-    return false;
+    int decoderAddress = -1, pair = -1, output = -1;
+    if (p.size() == 3) {
+        decoderAddress = p[0], pair = p[1], output = p[2];
+    } else if (p.size() == 2 && InRange(p[0], 1, 2044)) {
+        decoderAddress = (p[0] - 1) / 4 + 1, pair = (p[0] - 1) % 4, output = p[1];
+    }
+    if (!layout_.SetBasicAccessory(this, decoderAddress, pair, output)) return false;
+    if (const int number = LayoutControl::SwitchOfOutput(decoderAddress, pair)) Send(SwitchLine(number));
+    return true;
 }
 
-// <T ID 0|1> (or C/T): 1 thrown, 0 closed; answered <H ID 0|1>.
+// <T ID 0|1> (or C/T): 1 thrown, 0 closed; answered <H ID 0|1>. <T ID X>
+// examines one turnout as <J T ID> does; <T> lists them all, each as
+// <H ID DCC ADDR SUB 0|1>.
 bool DccExSession::Turnout(const std::vector<std::string_view>& words) {
+    if (words.empty()) {
+        for (int n = LayoutControl::kFirstSwitch; n <= LayoutControl::kLastSwitch; ++n)
+            Send("<H " + Number(n) + " DCC " + Number(n) + " " + Number(SwitchOutputPair(n)) + " " +
+                 Number(layout_.SwitchSetting(n) == 1 ? 0 : 1) + ">");
+        return true;
+    }
     if (words.size() != 2) return false;
     const auto id = ParseNumber(words[0]);
+    if (words[1] == "X") return List({"T", words[0]});
     int thrown = -1;
     if (words[1] == "1" || words[1] == "T") thrown = 1;
     if (words[1] == "0" || words[1] == "C") thrown = 0;
     if (!id || !LayoutControl::IsSwitch(*id) || thrown < 0) return false;
     layout_.SetSwitch(this, *id, thrown == 1 ? 0 : 1);
-    Send("<H " + Number(*id) + " " + Number(thrown) + ">");
+    Send(SwitchLine(*id));
+    return true;
+}
+
+std::string DccExSession::SwitchLine(int number) const {
+    return "<H " + Number(number) + " " + Number(layout_.SwitchSetting(number) == 1 ? 0 : 1) + ">";
+}
+
+// <J R [ID]> roster, <J T [ID]> turnouts, <J A [ID]> automations and routes
+// (none here), <J O [ID]> turntables (none): without an ID the list of IDs,
+// with one its entry (<jT ID X> for a turnout that does not exist).
+bool DccExSession::List(const std::vector<std::string_view>& words) {
+    if (words.empty() || words.size() > 2 || words[0].size() != 1) return false;
+    const char kind = words[0][0];
+    std::optional<int> id;
+    if (words.size() == 2 && !(id = ParseNumber(words[1]))) return false;
+    const std::string head = std::string("<j") + kind;
+    switch (kind) {
+    case 'R': {
+        const std::vector<int> roster = layout_.Roster();
+        if (!id) {
+            std::string line = head;
+            for (const int address : roster) line += " " + Number(address);
+            Send(line + ">");
+        } else if (std::find(roster.begin(), roster.end(), *id) == roster.end()) {
+            Send(head + " " + Number(*id) + " \"\" \"\">");
+        } else {
+            std::string labels;
+            for (const std::string& label : LayoutControl::FunctionLabels()) labels += (labels.empty() ? "" : "/") + label;
+            Send(head + " " + Number(*id) + " \"" + LayoutControl::RosterName(*id) + "\" \"" + labels + "\">");
+        }
+        return true;
+    }
+    case 'T':
+        if (!id) {
+            std::string line = head;
+            for (int n = LayoutControl::kFirstSwitch; n <= LayoutControl::kLastSwitch; ++n) line += " " + Number(n);
+            Send(line + ">");
+        } else if (!LayoutControl::IsSwitch(*id)) {
+            Send(head + " " + Number(*id) + " X>");
+        } else {
+            Send(head + " " + Number(*id) + (layout_.SwitchSetting(*id) == 1 ? " C" : " T") + " \"" +
+                 LayoutControl::SwitchName(*id) + "\">");
+        }
+        return true;
+    case 'A':
+    case 'O':
+        Send(id ? head + " " + Number(*id) + " X>" : head + ">");
+        return true;
+    default: return false;
+    }
+}
+
+// <- CAB> forgets one locomotive, <-> all: at a standstill and held by no
+// other throttle or the panel, they leave the refresh cycle. No answer.
+bool DccExSession::Forget(const std::vector<int>& p) {
+    if (p.size() > 1 || (p.size() == 1 && !LayoutControl::IsLocoAddress(p[0]))) return false;
+    const std::vector<int> addresses = p.empty() ? layout_.AddressesInUse() : p;
+    for (const int address : addresses) layout_.LetGo(address);
     return true;
 }
 
@@ -196,11 +295,15 @@ std::string DccExSession::LocoLine(int address) const {
 }
 
 void DccExSession::OnLocoChanged(const LayoutListener* origin, int address) {
-    if (origin != this) Send(LocoLine(address));
+    if (origin != this || !handling_) {
+        Send(LocoLine(address));
+    } else if (std::find(ownLocos_.begin(), ownLocos_.end(), address) == ownLocos_.end()) {
+        ownLocos_.push_back(address);
+    }
 }
 
 void DccExSession::OnSwitchChanged(const LayoutListener* origin, int number) {
-    if (origin != this) Send("<H " + Number(number) + " " + Number(layout_.SwitchSetting(number) == 1 ? 0 : 1) + ">");
+    if (origin != this) Send(SwitchLine(number));
 }
 
 void DccExSession::OnPowerChanged(const LayoutListener* origin) {

@@ -1,5 +1,6 @@
 #include "network/LayoutControl.h"
 
+#include "decoders/AccessoryPackets.h"
 #include "network/PowerControl.h"
 #include "network/SpeedScale.h"
 #include "transmit/DecoderTable.h"
@@ -12,7 +13,50 @@ LayoutControl::LayoutControl(DecoderTable& table, PowerControl& power)
     : table_(table),
       power_(power),
       lastThrottle_(static_cast<std::size_t>(kLastLoco) + 1, -1),
-      speedWaits_(static_cast<std::size_t>(kLastLoco) + 1, false) {}
+      speedWaits_(static_cast<std::size_t>(kLastLoco) + 1, false),
+      holders_(static_cast<std::size_t>(kLastLoco) + 1, 0),
+      networkRefresh_(static_cast<std::size_t>(kLastLoco) + 1, false),
+      toldPower_(power.IsOn() ? 1 : 0) {}
+
+bool LayoutControl::HasRoomFor(int address) const {
+    return IsLocoAddress(address) && (table_.InRefresh(address) || networkRefreshCount_ < refreshRoom_);
+}
+
+template <class Change> bool LayoutControl::Drive(int address, Change&& change) {
+    if (!HasRoomFor(address)) return false;
+    const bool wasRefreshed = table_.InRefresh(address);
+    change();
+    table_.JoinRefresh(address); // a client drives it again: it is in use
+    std::vector<bool>::reference counted = networkRefresh_[static_cast<std::size_t>(address)];
+    if (!wasRefreshed && table_.InRefresh(address) && !counted) {
+        counted = true;
+        ++networkRefreshCount_;
+    }
+    return true;
+}
+
+void LayoutControl::Hold(int address) {
+    if (IsLocoAddress(address)) ++holders_[static_cast<std::size_t>(address)];
+}
+
+void LayoutControl::Release(int address) {
+    if (!IsLocoAddress(address) || holders_[static_cast<std::size_t>(address)] == 0) return;
+    --holders_[static_cast<std::size_t>(address)];
+    LetGo(address);
+}
+
+void LayoutControl::LetGo(int address) {
+    if (!IsLocoAddress(address) || holders_[static_cast<std::size_t>(address)] > 0) return;
+    if (outsideHolds_ && outsideHolds_(address)) return;
+    // A stop still waiting for the queue goes out first; the pump then keeps it in the cycle.
+    if (State(address).speed != 0 || speedWaits_[static_cast<std::size_t>(address)]) return;
+    table_.LeaveRefresh(address);
+    std::vector<bool>::reference counted = networkRefresh_[static_cast<std::size_t>(address)];
+    if (counted) {
+        counted = false;
+        --networkRefreshCount_;
+    }
+}
 
 DecoderState LayoutControl::State(int address) const {
     DecoderState state;
@@ -34,62 +78,64 @@ LocoReport LayoutControl::Report(int address) const {
 
 bool LayoutControl::SetThrottle(const LayoutListener* origin, int address, int value) {
     if (!IsLocoAddress(address) || value < 0 || value > 126) return false;
-    const LocoReport before = Report(address);
-    const int step = ThrottleToStep(value, before.state.speedMode);
-    lastThrottle_[static_cast<std::size_t>(address)] = static_cast<short>(value);
-    if (step != before.state.speed) {
-        table_.SetSpeed(address, step);
-        QueueSpeed(address);
-    }
-    if (step != before.state.speed || value != before.throttle) TellLoco(origin, address);
-    return true;
+    return Drive(address, [&] {
+        const LocoReport before = Report(address);
+        const int step = ThrottleToStep(value, before.state.speedMode);
+        lastThrottle_[static_cast<std::size_t>(address)] = static_cast<short>(value);
+        if (step != before.state.speed) {
+            table_.SetSpeed(address, step);
+            QueueSpeed(address);
+        }
+        if (step != before.state.speed || value != before.throttle) TellLoco(origin, address);
+    });
 }
 
 bool LayoutControl::SetDirection(const LayoutListener* origin, int address, int forward) {
     if (!IsLocoAddress(address) || (forward != 0 && forward != 1)) return false;
-    if (State(address).direction != forward) {
+    return Drive(address, [&] {
+        if (State(address).direction == forward) return;
         table_.SetDirection(address, forward);
         table_.QueuePacket(address, PacketKind::Direction);
         TellLoco(origin, address);
-    }
-    return true;
+    });
 }
 
 bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int function, bool on) {
     if (!IsLocoAddress(address) || function < 0 || function > 8) return false;
     const int value = on ? 1 : 0;
-    if (State(address).functions[static_cast<std::size_t>(function)] != value) {
+    return Drive(address, [&] {
+        if (State(address).functions[static_cast<std::size_t>(function)] == value) return;
         const PacketKind kind = function == 0   ? PacketKind::Lights
                                 : function <= 4 ? PacketKind::Functions1to4
                                                 : PacketKind::Functions5to8;
         table_.SetFunction(address, function + 1, value);
         table_.QueuePacket(address, kind);
         TellLoco(origin, address);
-    }
-    return true;
+    });
 }
 
 bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address) {
     if (!IsLocoAddress(address)) return false;
-    lastThrottle_[static_cast<std::size_t>(address)] = 0;
-    // QueuePacket would rebuild the speed packet at step 0 and so replace the
-    // emergency-stop packet by an ordinary stop before it is ever sent; the
-    // built packet is queued as it stands instead.
-    ForgetWaitingSpeed(address); // its later QueuePacket would do just that
-    table_.EmergencyStop(address);
-    table_.speedQueue.Push(address);
-    TellLoco(origin, address);
-    return true;
+    return Drive(address, [&] {
+        lastThrottle_[static_cast<std::size_t>(address)] = 0;
+        // QueuePacket would rebuild the speed packet at step 0 and so replace the
+        // emergency-stop packet by an ordinary stop before it is ever sent; the
+        // built packet is queued as it stands instead.
+        ForgetWaitingSpeed(address); // its later QueuePacket would do just that
+        table_.EmergencyStop(address);
+        table_.speedQueue.Push(address);
+        TellLoco(origin, address);
+    });
 }
 
 bool LayoutControl::SetSpeedMode(const LayoutListener* origin, int address, int mode) {
     if (!IsLocoAddress(address) || mode < kMode14 || mode > kMode128) return false;
-    if (State(address).speedMode != mode) {
+    return Drive(address, [&] {
+        if (State(address).speedMode == mode) return;
         table_.SetSpeedMode(address, mode);
         table_.QueuePacket(address, PacketKind::SpeedMode);
         TellLoco(origin, address);
-    }
-    return true;
+    });
 }
 
 void LayoutControl::QueueSpeed(int address) {
@@ -120,17 +166,33 @@ void LayoutControl::PumpSpeeds() {
     }
 }
 
+// The broadcast reaches every decoder within one packet time; the stops by
+// address that follow leave each decoder's own packet at a standstill too.
 void LayoutControl::EmergencyStopAll(const LayoutListener* origin) {
+    table_.QueueBroadcastStop();
     for (const int address : AddressesInUse()) EmergencyStop(origin, address);
 }
 
 std::vector<int> LayoutControl::AddressesInUse() const {
     std::vector<int> addresses;
-    for (int address = kFirstLoco; address <= kLastLoco; ++address) {
-        const Decoder* decoder = table_.GetDecoder(address);
-        if (decoder && decoder->SpeedLength() > 0) addresses.push_back(address);
-    }
+    for (int address = kFirstLoco; address <= kLastLoco; ++address)
+        if (table_.InRefresh(address)) addresses.push_back(address);
     return addresses;
+}
+
+std::vector<int> LayoutControl::Roster() const {
+    std::vector<int> roster = AddressesInUse();
+    if (roster.size() > kRosterSize) roster.resize(kRosterSize);
+    return roster;
+}
+
+const std::vector<std::string>& LayoutControl::FunctionLabels() {
+    static const std::vector<std::string> labels = {"FL", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+    return labels;
+}
+
+int LayoutControl::SwitchOfOutput(int decoderAddress, int pair) {
+    return IsSwitch(decoderAddress) && pair == SwitchOutputPair(decoderAddress) ? decoderAddress : 0;
 }
 
 bool LayoutControl::SetSwitch(const LayoutListener* origin, int number, int setting) {
@@ -142,19 +204,27 @@ bool LayoutControl::SetSwitch(const LayoutListener* origin, int number, int sett
 
 int LayoutControl::SwitchSetting(int number) const { return table_.GetAccessoryState(number); }
 
-bool LayoutControl::SetBasicAccessory(const LayoutListener*, int decoderAddress, int pair, int output) {
+bool LayoutControl::SetBasicAccessory(const LayoutListener* origin, int decoderAddress, int pair, int output) {
     if (output != 0 && output != 1) return false;
+    // The very packet of a switch: it sets the switch, which is kept and told.
+    if (const int number = SwitchOfOutput(decoderAddress, pair)) return SetSwitch(origin, number, output);
     return table_.SetBasicAccessory(decoderAddress, pair, output);
 }
 
 bool LayoutControl::SwitchPower(const LayoutListener* origin, bool on) {
+    switchingPower_ = true; // the panel's own news of this switching waits for the end
     if (on) {
         if (!power_.IsOn()) power_.SwitchOn();
     } else if (power_.IsOn()) {
         power_.SwitchOff();
     }
+    switchingPower_ = false;
     TellPower(origin);
     return power_.IsOn();
+}
+
+void LayoutControl::NotifyPowerChanged() {
+    if (!switchingPower_) TellPower(nullptr);
 }
 
 bool LayoutControl::PowerIsOn() const { return power_.IsOn(); }
@@ -180,8 +250,12 @@ void LayoutControl::TellSwitch(const LayoutListener* origin, int number) {
 }
 
 void LayoutControl::TellPower(const LayoutListener* origin) {
+    const int now = power_.IsOn() ? 1 : 0;
+    const bool changed = now != toldPower_;
+    toldPower_ = now;
     const auto listeners = listeners_;
-    for (LayoutListener* l : listeners) l->OnPowerChanged(origin);
+    for (LayoutListener* l : listeners)
+        if (changed || l == origin) l->OnPowerChanged(origin);
 }
 
 } // namespace railvox

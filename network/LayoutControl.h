@@ -19,11 +19,20 @@
 //
 // Listeners (the sessions of both servers, and the service for the panel)
 // hear of every change with its origin: the listener that made it, or null
-// for a change made outside the network (the panel).
+// for a change made outside the network (the panel). A power state is
+// announced once: a change is told to every listener, a client's switching
+// that changed nothing only to that client.
+//
+// The refresh cycle visits every decoder holding a speed packet, so each
+// locomotive in it makes the cycle longer for all. Network clients may add
+// at most RefreshRoom() locomotives to it (HasRoomFor answers whether a
+// change to an address fits); a locomotive they let go of at a standstill
+// leaves it again unless a client or the panel (SetOutsideHolder) holds it.
 #include "decoders/DecoderState.h"
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace railvox {
@@ -52,6 +61,8 @@ public:
     static constexpr int kLastSwitch = 64;
     // Entries on the speed queue (three per change) from which speed changes wait.
     static constexpr int kSpeedQueueRoom = 6;
+    // Locomotives network clients may add to the refresh cycle.
+    static constexpr int kRefreshRoom = 128;
 
     LayoutControl(DecoderTable& table, PowerControl& power);
     LayoutControl(const LayoutControl&) = delete;
@@ -67,17 +78,43 @@ public:
     bool SetFunction(const LayoutListener* origin, int address, int function, bool on);
     bool EmergencyStop(const LayoutListener* origin, int address);
     bool SetSpeedMode(const LayoutListener* origin, int address, int mode);
-    // Emergency stop of every decoder in use.
+    // Emergency stop of every decoder: the DCC broadcast stop first, then
+    // each decoder in use by its address.
     void EmergencyStopAll(const LayoutListener* origin);
     LocoReport Report(int address) const;
-    // Addresses whose decoder holds a speed packet (those refreshed on the track), ascending.
+    // Addresses in the refresh cycle (those refreshed on the track), ascending.
     std::vector<int> AddressesInUse() const;
+    // The roster both servers offer: the first kRosterSize addresses in use,
+    // each named "Loco N" with the function labels FL and F1..F8.
+    static constexpr std::size_t kRosterSize = 100;
+    std::vector<int> Roster() const;
+    static std::string RosterName(int address) { return "Loco " + std::to_string(address); }
+    static const std::vector<std::string>& FunctionLabels();
+    static std::string SwitchName(int number) { return "Switch " + std::to_string(number); }
+    // The switch an accessory output belongs to (decoder n, its pair), 0 for none.
+    static int SwitchOfOutput(int decoderAddress, int pair);
 
     // Switches 1..64: setting 1 straight, 0 thrown.
     bool SetSwitch(const LayoutListener* origin, int number, int setting);
     int SwitchSetting(int number) const;
-    // Any basic accessory output: decoder 0..511, pair 0..3, output 0/1.
+    // Any basic accessory output: decoder 0..511, pair 0..3, output 0/1. The
+    // output of one of the switches (decoder n, its pair) sets that switch.
     bool SetBasicAccessory(const LayoutListener* origin, int decoderAddress, int pair, int output);
+
+    // The refresh cycle and who holds a locomotive.
+    bool HasRoomFor(int address) const;
+    int RefreshRoom() const { return refreshRoom_; }
+    void SetRefreshRoom(int locomotives) { refreshRoom_ = locomotives; }
+    // Locomotives clients have added to the refresh cycle and not let go of.
+    int NetworkRefreshCount() const { return networkRefreshCount_; }
+    // A client holds the address (a WiThrottle acquire) until it releases it.
+    void Hold(int address);
+    void Release(int address);
+    // The client lets go without holding (a DCC-EX forget, a release): at a
+    // standstill and held by nobody, the locomotive leaves the refresh cycle.
+    void LetGo(int address);
+    // Addresses the panel drives (its own and its joysticks').
+    void SetOutsideHolder(std::function<bool(int address)> holds) { outsideHolds_ = std::move(holds); }
 
     // Track power as the panel's On and Off buttons switch it. Answers whether it is on afterwards.
     bool SwitchPower(const LayoutListener* origin, bool on);
@@ -94,13 +131,18 @@ public:
     // Changes made outside the network (the panel) reach the clients through these.
     void NotifyLocoChanged(int address) { TellLoco(nullptr, address); }
     void NotifySwitchChanged(int number) { TellSwitch(nullptr, number); }
-    void NotifyPowerChanged() { TellPower(nullptr); }
+    // Announced only when the state differs from what was told last (the
+    // switching that caused it may already have told it).
+    void NotifyPowerChanged();
 
 private:
     void TellLoco(const LayoutListener* origin, int address);
     void TellSwitch(const LayoutListener* origin, int number);
     void TellPower(const LayoutListener* origin);
     DecoderState State(int address) const;
+    // Carries out `change` when the address fits the refresh cycle and
+    // counts it when the change put it there; answers whether it fitted.
+    template <class Change> bool Drive(int address, Change&& change);
     void QueueSpeed(int address);
     void ForgetWaitingSpeed(int address);
 
@@ -111,6 +153,13 @@ private:
     std::deque<int> waitingSpeeds_;
     std::vector<bool> speedWaits_; // per address: in waitingSpeeds_
     std::function<void()> waitingNotifier_;
+    std::vector<short> holders_;       // per address: clients holding it
+    std::vector<bool> networkRefresh_; // per address: added to the cycle by a client
+    int networkRefreshCount_ = 0;
+    int refreshRoom_ = kRefreshRoom;
+    std::function<bool(int)> outsideHolds_;
+    bool switchingPower_ = false;
+    int toldPower_ = -1; // the power state last announced, -1 none yet
 };
 
 } // namespace railvox

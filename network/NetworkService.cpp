@@ -45,7 +45,9 @@ bool NetworkService::Start(const NetworkSettings& settings, QString* error) {
         server.reset();
         return false;
     };
-    const WiThrottleOptions withrottleOptions{settings.heartbeatSeconds};
+    WiThrottleOptions withrottleOptions;
+    withrottleOptions.heartbeatSeconds = settings.heartbeatSeconds;
+    withrottleOptions.serverDescription = "Railvox " RAILVOX_VERSION_TEXT;
     if (settings.withrottle &&
         !open(withrottle_, [this, withrottleOptions] {
             return std::make_unique<WiThrottleSession>(layout_, clock_, withrottleOptions);

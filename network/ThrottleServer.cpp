@@ -39,8 +39,9 @@ void ThrottleServer::Close() {
 
 void ThrottleServer::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (ClientCount() >= maxClients_) {
-            socket->abort(); // full: refuse rather than slow the others down
+        // Full, or that address holds enough already: refuse rather than slow the others down.
+        if (ConnectionsFrom(PeerOf(*socket)) >= maxPerPeer_ || (ClientCount() >= maxClients_ && !MakeRoom())) {
+            socket->abort();
             socket->deleteLater();
             continue;
         }
@@ -59,10 +60,41 @@ void ThrottleServer::Forget(ClientConnection* connection) {
     emit clientCountChanged(ClientCount());
 }
 
+int ThrottleServer::ConnectionsFrom(const QHostAddress& peer) const {
+    return static_cast<int>(std::count_if(connections_.begin(), connections_.end(), [&](const ClientConnection* c) {
+        return !c->Ending() && c->Peer() == peer;
+    }));
+}
+
+// Drops the client that has waited longest without identifying itself;
+// answers false when every client has.
+bool ThrottleServer::MakeRoom() {
+    ClientConnection* oldest = nullptr;
+    for (ClientConnection* c : connections_)
+        if (!c->Identified() && (!oldest || c->ConnectedAt() < oldest->ConnectedAt())) oldest = c;
+    if (!oldest) return false;
+    Remove(oldest);
+    return true;
+}
+
+// Ends a connection and forgets it at once (not when its `ended` arrives).
+void ThrottleServer::Remove(ClientConnection* connection) {
+    connection->disconnect(this);
+    connection->Drop();
+    connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
+    connection->deleteLater();
+    emit clientCountChanged(ClientCount());
+}
+
 void ThrottleServer::Tick() {
     const auto now = clock_();
     const auto connections = connections_;
-    for (ClientConnection* connection : connections) connection->Tick(now);
+    for (ClientConnection* connection : connections) {
+        if (!connection->Identified() && now - connection->ConnectedAt() >= limits_.identifyTimeout)
+            Remove(connection);
+        else
+            connection->Tick(now);
+    }
 }
 
 } // namespace railvox

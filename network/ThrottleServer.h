@@ -3,6 +3,11 @@
 // gives each a session of its own, and runs the sessions' timer work every
 // half second. Lives on the thread that owns the decoder table, so every
 // command reaches the table on that thread.
+//
+// Held sockets must not lock throttles out: one peer address may hold at most
+// a few connections, a client that does not identify itself in time is
+// dropped, and when the server is full a new client takes the place of the
+// longest-waiting client that has not identified itself.
 #include "network/ClientConnection.h"
 
 #include <QHostAddress>
@@ -35,6 +40,7 @@ public:
 
     void SetLimits(ConnectionLimits limits) { limits_ = limits; }
     void SetMaxClients(int count) { maxClients_ = count; }
+    void SetMaxClientsPerPeer(int count) { maxPerPeer_ = count; }
     // The timer work, also callable directly (tests with a controlled clock).
     void Tick();
 
@@ -44,11 +50,15 @@ Q_SIGNALS:
 private:
     void Accept();
     void Forget(ClientConnection* connection);
+    bool MakeRoom();
+    int ConnectionsFrom(const QHostAddress& peer) const;
+    void Remove(ClientConnection* connection);
 
     SessionFactory makeSession_;
     SteadyClock clock_;
     ConnectionLimits limits_;
     int maxClients_ = 64;
+    int maxPerPeer_ = 8;
     QTcpServer server_;
     QTimer timer_;
     std::vector<ClientConnection*> connections_; // children of this object

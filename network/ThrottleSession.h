@@ -36,6 +36,9 @@ public:
     bool WantsClose() const { return wantsClose_; }
     // Commands (and refused lines) seen so far, for the server's rate limit.
     long Commands() const { return commands_; }
+    // The client has said who it is (or, where the protocol has no such
+    // thing, sent a complete command): it is a throttle, not a held socket.
+    bool Identified() const { return identified_; }
     // Called whenever output was added; the server flushes from it.
     void SetOutputNotifier(std::function<void()> notifier) { notifier_ = std::move(notifier); }
     // The connection is being dropped: nothing more is carried out or sent,
@@ -47,6 +50,7 @@ protected:
     void Send(std::string_view line); // adds the line and a line feed
     void CountCommand() { ++commands_; }
     void RequestClose() { wantsClose_ = true; }
+    void MarkIdentified() { identified_ = true; }
     LayoutControl& layout_;
 
 private:
@@ -55,6 +59,7 @@ private:
     long commands_ = 0;
     bool wantsClose_ = false;
     bool silenced_ = false;
+    bool identified_ = false;
 };
 
 } // namespace railvox

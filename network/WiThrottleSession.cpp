@@ -28,13 +28,18 @@ int ModeFromCode(int code) {
     }
 }
 
-// "S3" (1..127) or "L341" (1..10239): the address, or 0 when not valid.
+constexpr int kHighestShort = 127;
+constexpr int kLowestLong = 128;
+
+// "S3" (1..127) or "L341" (128..10239): the address, or 0 when not valid.
 int AddressOfKey(std::string_view key) {
     if (key.size() < 2 || (key[0] != 'S' && key[0] != 'L')) return 0;
     const auto number = ParseNumber(key.substr(1));
     if (!number || *number < 0) return 0;
-    const int highest = key[0] == 'S' ? 127 : LayoutControl::kLastLoco;
-    return *number >= LayoutControl::kFirstLoco && *number <= highest ? *number : 0;
+    const bool isShort = key[0] == 'S';
+    const int lowest = isShort ? LayoutControl::kFirstLoco : kLowestLong;
+    const int highest = isShort ? kHighestShort : LayoutControl::kLastLoco;
+    return *number >= lowest && *number <= highest ? *number : 0;
 }
 
 std::string Number(int value) { return std::to_string(value); }
@@ -48,21 +53,27 @@ WiThrottleSession::WiThrottleSession(LayoutControl& layout, SteadyClock clock, W
       framer_(options.maxLineLength),
       lastHeard_(clock_()) {}
 
+WiThrottleSession::~WiThrottleSession() {
+    for (const auto& [throttle, locos] : throttles_)
+        for (const Held& loco : locos) layout_.Release(loco.address);
+}
+
 void WiThrottleSession::Start() {
     Send("VN2.0");
-    const std::vector<int> inUse = layout_.AddressesInUse();
-    const std::size_t shown = std::min<std::size_t>(inUse.size(), 100);
-    std::string roster = "RL" + Number(static_cast<int>(shown));
-    for (std::size_t i = 0; i < shown; ++i) {
-        const int address = inUse[i];
-        roster += "]\\[Loco " + Number(address) + "}|{" + Number(address) + "}|{" + (address <= 127 ? "S" : "L");
-    }
+    Send("HTRailvox");
+    Send("Ht" + options_.serverDescription);
+    const std::vector<int> entries = layout_.Roster();
+    std::string roster = "RL" + Number(static_cast<int>(entries.size()));
+    for (const int address : entries)
+        roster += "]\\[" + LayoutControl::RosterName(address) + "}|{" + Number(address) + "}|{" +
+                  (address <= kHighestShort ? "S" : "L");
     Send(roster);
     Send(layout_.PowerIsOn() ? "PPA1" : "PPA0");
     Send("PTT]\\[Turnouts}|{Turnout]\\[Closed}|{2]\\[Thrown}|{4");
     std::string turnouts = "PTL";
     for (int n = LayoutControl::kFirstSwitch; n <= LayoutControl::kLastSwitch; ++n)
-        turnouts += "]\\[LT" + Number(n) + "}|{Switch " + Number(n) + "}|{" + (layout_.SwitchSetting(n) == 1 ? "2" : "4");
+        turnouts += "]\\[LT" + Number(n) + "}|{" + LayoutControl::SwitchName(n) + "}|{" +
+                    (layout_.SwitchSetting(n) == 1 ? "2" : "4");
     Send(turnouts);
     Send("*" + Number(options_.heartbeatSeconds));
 }
@@ -104,10 +115,14 @@ void WiThrottleSession::Handle(std::string_view line) {
     switch (line[0]) {
     case 'N':
         name_ = std::string(line.substr(1));
+        MarkIdentified();
         Send("*" + Number(options_.heartbeatSeconds));
         return;
     case 'H':
-        if (line.starts_with("HU")) id_ = std::string(line.substr(2));
+        if (line.starts_with("HU")) {
+            id_ = std::string(line.substr(2));
+            MarkIdentified();
+        }
         return;
     case '*':
         if (line == "*+") monitoring_ = true;
@@ -142,7 +157,9 @@ void WiThrottleSession::HandleThrottle(std::string_view line) {
 void WiThrottleSession::Acquire(char throttle, std::string_view key) {
     const int address = AddressOfKey(key);
     if (address == 0) {
-        Send("HMAddress out of range: " + std::string(key));
+        const auto number = key.starts_with("L") ? ParseNumber(key.substr(1)) : std::nullopt;
+        const bool shortAsLong = number && *number >= LayoutControl::kFirstLoco && *number < kLowestLong;
+        Send("HMAddress out of range: " + std::string(key) + (shortAsLong ? " (long address < 128)" : ""));
         return;
     }
     auto& locos = throttles_[throttle];
@@ -154,13 +171,15 @@ void WiThrottleSession::Acquire(char throttle, std::string_view key) {
             Send("HMToo many locomotives on this throttle: " + std::string(key));
             return;
         }
+        if (!HasRoomFor(std::string(key), address)) return;
         locos.push_back(Held{std::string(key), address, {}});
+        layout_.Hold(address);
         held = locos.end() - 1;
     }
     const std::string prefix = std::string("M") + throttle;
     Send(prefix + "+" + held->key + std::string(kSeparator));
-    std::string labels = prefix + "L" + held->key + std::string(kSeparator) + "]\\[FL";
-    for (int f = 1; f <= 8; ++f) labels += "]\\[F" + Number(f);
+    std::string labels = prefix + "L" + held->key + std::string(kSeparator);
+    for (const std::string& label : LayoutControl::FunctionLabels()) labels += "]\\[" + label;
     Send(labels);
     SendLoco(throttle, *held, true);
 }
@@ -173,7 +192,9 @@ void WiThrottleSession::Release(char throttle, std::string_view key) {
     for (auto it = locos.begin(); it != locos.end();) {
         if (key == "*" || it->key == key) {
             Send(prefix + it->key + std::string(kSeparator));
+            const int address = it->address;
             it = locos.erase(it);
+            layout_.Release(address);
         } else {
             ++it;
         }
@@ -182,6 +203,10 @@ void WiThrottleSession::Release(char throttle, std::string_view key) {
 }
 
 void WiThrottleSession::Act(char throttle, std::string_view key, std::string_view action) {
+    if (throttle == '*' && key == "*" && action == "X") {
+        layout_.EmergencyStopAll(this);
+        return;
+    }
     auto found = throttles_.find(throttle);
     if (found == throttles_.end() || action.empty()) return;
     // Copy the addresses first: acting reports back into the same list.
@@ -199,6 +224,7 @@ void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action
     const std::string_view argument = action.substr(1);
     const int address = loco.address;
     const auto refuse = [&] { Send("HMValue out of range: " + std::string(action)); };
+    if (action[0] != 'q' && !HasRoomFor(loco.key, address)) return;
     switch (action[0]) {
     case 'V': {
         const auto value = ParseNumber(argument);
@@ -275,6 +301,13 @@ void WiThrottleSession::SendLoco(char throttle, Held& loco, bool all) {
     if (all || now.state.speedMode != loco.told.state.speedMode)
         Send(prefix + "s" + Number(ModeCode(now.state.speedMode)));
     loco.told = now;
+}
+
+bool WiThrottleSession::HasRoomFor(const std::string& key, int address) {
+    if (layout_.HasRoomFor(address)) return true;
+    Send("HMRefresh cycle full: network throttles drive " + Number(layout_.RefreshRoom()) +
+         " locomotives already, " + key + " refused");
+    return false;
 }
 
 void WiThrottleSession::OnLocoChanged(const LayoutListener*, int address) {

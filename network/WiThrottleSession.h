@@ -6,11 +6,15 @@
 //
 // Decisions: a locomotive may be held by several clients at once (no steal
 // question); every change to a held locomotive, whoever made it, is reported
-// to each holder as the lines that differ from what it was last told.
+// to each holder as the lines that differ from what it was last told. Long
+// addresses start at 128 (L3 is refused: the decoder record of 3 is short
+// address 3). M*A*<;>X, every throttle's every locomotive, is the emergency
+// stop of every locomotive on the layout, the DCC broadcast stop first.
 // Function keys toggle on press (F1n) and ignore the release (F0n); F9 and
 // above are accepted and reported off. Refused commands are answered with an
 // HM message; lines the protocol does not know are ignored. Release and quit
-// leave the locomotives as they are; a silent client under heartbeat
+// leave the locomotives as they are (one released at a standstill leaves the
+// refresh cycle unless held elsewhere); a silent client under heartbeat
 // monitoring gets its locomotives stopped (emergency stop) once it has been
 // silent longer than the interval, and is dropped after three intervals.
 #include "network/CommandFramer.h"
@@ -25,11 +29,13 @@ struct WiThrottleOptions {
     int heartbeatSeconds = 10;
     std::size_t maxLineLength = 1024;
     std::size_t maxLocosPerClient = 32;
+    std::string serverDescription = "Railvox"; // the greeting's Ht line
 };
 
 class WiThrottleSession final : public ThrottleSession {
 public:
     WiThrottleSession(LayoutControl& layout, SteadyClock clock, WiThrottleOptions options = {});
+    ~WiThrottleSession() override;
 
     void Start() override;
     void Feed(std::string_view bytes) override;
@@ -59,6 +65,7 @@ private:
     void HandlePower(std::string_view line);
     void SendLoco(char throttle, Held& loco, bool all);
     void StopAll();
+    bool HasRoomFor(const std::string& key, int address);
 
     SteadyClock clock_;
     WiThrottleOptions options_;

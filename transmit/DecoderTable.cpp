@@ -1,6 +1,7 @@
 #include "transmit/DecoderTable.h"
 
 #include "decoders/AccessoryPackets.h"
+#include "encoder/EncodePacket.h"
 
 namespace railvox {
 
@@ -10,11 +11,17 @@ constexpr int kHighestSwitch = 64;
 
 DecoderTable::DecoderTable(DebugRows& debugWindow, int initialIndex, int count, TraceLog& log,
                            UserNotice& notice)
-    : refreshCursor(initialIndex), decoderCount(count > 0 ? count : 0)
+    : refreshCursor(initialIndex), decoderCount(count > 0 ? count : 0),
+      leftRefresh(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(decoderCount)))
 {
     decoders.reserve(static_cast<std::size_t>(decoderCount));
     for (int i = 0; i < decoderCount; ++i)
         decoders.push_back(std::make_unique<Decoder>(debugWindow, i, log, notice));
+    // Address 0, speed and direction instruction 0110 0001: emergency stop.
+    const std::uint8_t stopAll[] = {0x00, 0x61, 0x61};
+    SerialImage image;
+    EncodePacketWithRetry(log, stopAll, 3, image);
+    broadcastStop.Replace(std::move(image));
 }
 
 // Records go first, then the queues (members are destroyed in reverse order).
@@ -44,6 +51,7 @@ void DecoderTable::QueuePacket(int index, PacketKind kind)
         return;
     const bool fourteenSteps = decoder->SpeedMode() == kMode14;
     const int address = decoder->RebuildPacket(kind);
+    JoinRefresh(index);
     switch (kind) {
     case PacketKind::Lights:
         (fourteenSteps ? speedQueue : functionGroup1Queue).Push(address);
@@ -175,7 +183,10 @@ void DecoderTable::GetSlot(int index, SlotGetter get, PacketRef& bytes, int& len
 
 void DecoderTable::GetSpeedPacket(int index, PacketRef& bytes, int& length) const
 {
-    GetSlot(index, &Decoder::GetSpeedPacket, bytes, length);
+    if (index == BroadcastStopIndex())
+        broadcastStop.Get(bytes, length);
+    else
+        GetSlot(index, &Decoder::GetSpeedPacket, bytes, length);
 }
 
 void DecoderTable::GetFunctionGroup1Packet(int index, PacketRef& bytes, int& length) const
@@ -193,9 +204,37 @@ void DecoderTable::GetAccessoryPacket(int index, PacketRef& bytes, int& length) 
     GetSlot(index, &Decoder::GetAccessoryPacket, bytes, length);
 }
 
+void DecoderTable::LeaveRefresh(int index)
+{
+    if (index >= 0 && index < decoderCount)
+        leftRefresh[static_cast<std::size_t>(index)].store(true, std::memory_order_release);
+}
+
+void DecoderTable::JoinRefresh(int index)
+{
+    if (index >= 0 && index < decoderCount)
+        leftRefresh[static_cast<std::size_t>(index)].store(false, std::memory_order_release);
+}
+
+bool DecoderTable::InRefresh(int index) const
+{
+    return index >= 0 && index < decoderCount && Refreshed(index);
+}
+
+bool DecoderTable::Refreshed(int index) const
+{
+    const auto i = static_cast<std::size_t>(index);
+    return decoders[i]->SpeedLength() > 0 && !leftRefresh[i].load(std::memory_order_acquire);
+}
+
+void DecoderTable::QueueBroadcastStop()
+{
+    speedQueue.Push(BroadcastStopIndex());
+}
+
 int DecoderTable::NextRefreshIndex()
 {
-    auto holdsSpeedPacket = [this](int i) { return decoders[static_cast<std::size_t>(i)]->SpeedLength() > 0; };
+    auto holdsSpeedPacket = [this](int i) { return Refreshed(i); };
     const int first = refreshCursor < 0 ? 0 : refreshCursor >= decoderCount ? decoderCount : refreshCursor + 1;
     for (int i = first; i < decoderCount; ++i) {
         if (holdsSpeedPacket(i))

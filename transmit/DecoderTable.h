@@ -23,6 +23,7 @@
 #include "decoders/PacketRef.h"
 #include "transmit/PacketQueue.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -89,13 +90,33 @@ public:
     // round, and answers it; the cursor unchanged when there is none.
     int NextRefreshIndex();
 
+    // A decoder that has left the refresh cycle is passed over by
+    // NextRefreshIndex (what is queued for it still goes out) until its next
+    // QueuePacket or JoinRefresh. Network throttles take out the locomotives
+    // they released at a standstill, so that the cycle does not grow without end.
+    void LeaveRefresh(int index);
+    void JoinRefresh(int index);
+    // Holds a speed packet and has not left the cycle.
+    bool InRefresh(int index) const;
+
+    // The DCC broadcast emergency stop (address 0): every decoder stops at
+    // once. Pushed on the speed queue as BroadcastStopIndex(), an index past
+    // the records, whose speed packet is the broadcast; the refresh cycle
+    // never repeats it.
+    void QueueBroadcastStop();
+    int BroadcastStopIndex() const { return decoderCount; }
+
 private:
     using SlotGetter = void (Decoder::*)(PacketRef&, int&) const;
     void GetSlot(int index, SlotGetter get, PacketRef& bytes, int& length) const;
 
+    bool Refreshed(int index) const;
+
     int refreshCursor;
     const int decoderCount;
     std::vector<std::unique_ptr<Decoder>> decoders;
+    std::unique_ptr<std::atomic<bool>[]> leftRefresh; // per record, read by the transmit thread
+    PacketSlot broadcastStop;
 };
 
 } // namespace railvox

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -175,7 +176,8 @@ TEST_F(BadClients, ClientThatNeverReadsIsDroppedAndOthersAreStillServed) {
 TEST_F(BadClients, TwentyFourClientsAtOnce) {
     Listen();
     std::vector<std::unique_ptr<LoopbackClient>> phones;
-    for (int i = 0; i < 24; ++i) phones.push_back(std::make_unique<LoopbackClient>(withrottle->Port()));
+    for (int i = 0; i < 24; ++i) // 24 phones: 24 addresses
+        phones.push_back(std::make_unique<LoopbackClient>(withrottle->Port(), LoopbackPeer(10 + i)));
     ASSERT_TRUE(PumpUntil([&] { return withrottle->ClientCount() == 24; }));
     for (int i = 0; i < 24; ++i) {
         const std::string key = "S" + std::to_string(10 + i);
@@ -194,11 +196,68 @@ TEST_F(BadClients, ServerRefusesClientsBeyondItsLimit) {
     Listen();
     LoopbackClient a(withrottle->Port()), b(withrottle->Port());
     ASSERT_TRUE(PumpUntil([&] { return withrottle->ClientCount() == 2; }));
+    for (LoopbackClient* phone : {&a, &b}) {
+        phone->Send("NPhone\n"); // identified: nobody takes their place
+        phone->LinesUntil("*10");
+        phone->LinesUntil("*10");
+    }
     LoopbackClient c(withrottle->Port());
     EXPECT_TRUE(c.WaitClosed());
     EXPECT_EQ(withrottle->ClientCount(), 2);
     a.Send("Nstill here\n");
     EXPECT_FALSE(a.LinesUntil("*10").empty());
+}
+
+// Sockets held open from a few addresses, idle or sending a byte now and
+// then but never a whole command: each address gets only a few slots, a
+// throttle from another address takes the place of the longest-waiting held
+// one, and a throttle from an attacking address gets in once they time out.
+TEST_F(BadClients, HeldSlotsLockNoThrottleOut) {
+    ManualClock clock;
+    withrottle = std::make_unique<ThrottleServer>([this] { return std::make_unique<WiThrottleSession>(layout, nullptr); },
+                                                  clock.Function());
+    dccex = std::make_unique<ThrottleServer>([this] { return std::make_unique<DccExSession>(layout); }, clock.Function());
+    Listen();
+    std::vector<std::unique_ptr<LoopbackClient>> held;
+    for (int peer = 2; peer < 10; ++peer)
+        for (int i = 0; i < 12; ++i) {
+            held.push_back(std::make_unique<LoopbackClient>(dccex->Port(), LoopbackPeer(peer)));
+            if (i % 2) held.back()->Send("<t 1 3"); // a command that never ends
+        }
+    const auto closed = [&] { return std::count_if(held.begin(), held.end(), [](auto& c) { return !c->Connected(); }); };
+    // Eight from each of the eight addresses: the server is full.
+    ASSERT_TRUE(PumpUntil([&] { return dccex->ClientCount() == 64 && closed() == 32; })) << dccex->ClientCount();
+
+    LoopbackClient fresh(dccex->Port(), LoopbackPeer(50));
+    ExpectAnswered(fresh);
+    EXPECT_EQ(dccex->ClientCount(), 64);
+    LoopbackClient sameAddress(dccex->Port(), LoopbackPeer(3)); // that address holds its eight
+    EXPECT_TRUE(sameAddress.WaitClosed());
+
+    LoopbackClient heartbeatsOnly(withrottle->Port(), LoopbackPeer(60));
+    LoopbackClient named(withrottle->Port(), LoopbackPeer(61));
+    heartbeatsOnly.Send("*\n");
+    named.Send("NPhone\n");
+    named.LinesUntil("*10");
+    EXPECT_FALSE(named.LinesUntil("*10").empty());
+
+    clock.now += std::chrono::seconds(9);
+    dccex->Tick();
+    withrottle->Tick();
+    EXPECT_EQ(dccex->ClientCount(), 64);
+    EXPECT_EQ(withrottle->ClientCount(), 2);
+    clock.now += std::chrono::seconds(1); // ten seconds without saying who they are
+    dccex->Tick();
+    withrottle->Tick();
+    EXPECT_EQ(dccex->ClientCount(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return closed() == static_cast<long>(held.size()); }));
+    EXPECT_TRUE(heartbeatsOnly.WaitClosed());
+    EXPECT_TRUE(named.Connected());
+    ExpectAnswered(fresh);
+
+    LoopbackClient afterwards(dccex->Port(), LoopbackPeer(3));
+    ExpectAnswered(afterwards);
+    EXPECT_EQ(dccex->ClientCount(), 2);
 }
 
 } // namespace

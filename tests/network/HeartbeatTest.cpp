@@ -59,6 +59,8 @@ TEST_F(Heartbeat, SpeakingAgainKeepsTheClientAndOnlyMonitoredClientsAreWatched) 
     Drive(monitored, true);
     LoopbackClient unmonitored(service->WiThrottlePort());
     unmonitored.LinesUntil("*10");
+    unmonitored.Send("NQuiet\n"); // identified: kept however long it is silent
+    unmonitored.LinesUntil("*10");
 
     for (int i = 0; i < 5; ++i) {
         clock.now += 8s;

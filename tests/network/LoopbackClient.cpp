@@ -22,8 +22,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-LoopbackClient::LoopbackClient(quint16 port) {
+LoopbackClient::LoopbackClient(quint16 port, const QHostAddress& from) {
     TestApplication();
+    if (!from.isNull()) socket_.bind(from);
     socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState || socket_.state() == QAbstractSocket::UnconnectedState; });
 }

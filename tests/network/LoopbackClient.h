@@ -4,6 +4,7 @@
 // make progress.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -19,9 +20,14 @@ QCoreApplication& TestApplication();
 // Runs the event loop until `done` holds or `timeout` passes; answers `done()`.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// 127.0.0.n, a peer address of its own.
+inline QHostAddress LoopbackPeer(int n) { return QHostAddress(0x7F000000u + static_cast<quint32>(n)); }
+
 class LoopbackClient {
 public:
-    explicit LoopbackClient(quint16 port);
+    // `from`: the client's own loopback address (127.0.0.x), so that tests
+    // have clients on different peer addresses.
+    explicit LoopbackClient(quint16 port, const QHostAddress& from = QHostAddress());
     bool Connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     void Send(const std::string& bytes);
     // Waits for `count` complete lines (without their line ends) and answers them.

@@ -31,7 +31,7 @@ TEST_F(Service, ChangesReachTheOtherClientsWhoeverMadeThem) {
     phone.LinesUntil("MTAS3<;>s2");
 
     jmri.Send("<t 1 3 63 0>"); // DCC-EX drives the phone's locomotive
-    EXPECT_THAT(jmri.Lines(1), ElementsAre("<T 1 63 0>"));
+    EXPECT_THAT(jmri.Lines(2), ElementsAre("<T 1 63 0>", "<l 3 0 64 0>"));
     EXPECT_THAT(phone.Lines(2), ElementsAre("MTAS3<;>R0", "MTAS3<;>V63"));
 
     phone.Send("MTAS3<;>F10\nPTA2LT9\n");
@@ -91,7 +91,7 @@ TEST_F(Service, PowerThatCannotBeSwitchedOnIsReportedAsOff) {
     phone.LinesUntil("*10");
     jmri.Send("<1>");
     EXPECT_THAT(jmri.Lines(1), ElementsAre("<p0>"));
-    EXPECT_THAT(phone.Lines(1), ElementsAre("PPA0"));
+    // Nothing changed: only the client that asked is answered (the phone's next lines show it).
     phone.Send("PPA1\n");
     EXPECT_THAT(phone.Lines(2), ElementsAre("PPA0", "HMTrack power could not be switched on"));
     EXPECT_EQ(power.onCalls, 2);

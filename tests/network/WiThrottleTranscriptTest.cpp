@@ -30,8 +30,8 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
 
     std::string turnouts = "PTL";
     for (int n = 1; n <= 64; ++n) turnouts += "]\\[LT" + std::to_string(n) + "}|{Switch " + std::to_string(n) + "}|{2";
-    EXPECT_THAT(phone.Lines(6),
-                ElementsAre("VN2.0", "RL5]\\[Loco 1}|{1}|{S]\\[Loco 2}|{2}|{S]\\[Loco 3}|{3}|{S]\\[Loco 4}|{4}|{S]\\[Loco 5}|{5}|{S",
+    EXPECT_THAT(phone.Lines(8),
+                ElementsAre("VN2.0", "HTRailvox", "HtRailvox 1.5", "RL5]\\[Loco 1}|{1}|{S]\\[Loco 2}|{2}|{S]\\[Loco 3}|{3}|{S]\\[Loco 4}|{4}|{S]\\[Loco 5}|{5}|{S",
                             "PPA0", "PTT]\\[Turnouts}|{Turnout]\\[Closed}|{2]\\[Thrown}|{4", turnouts, "*10"));
 
     const std::vector<Exchange> exchanges = {
@@ -67,6 +67,10 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
         {"MTAS3<;>s4\n", {"HMSpeed step mode not offered: s4"}},
         {"MT+S128<;>S128\n", {"HMAddress out of range: S128"}},
         {"MT+L10240<;>L10240\n", {"HMAddress out of range: L10240"}},
+        // The record of address 3 is short address 3: a long 3 would drive it.
+        {"MT+L3<;>L3\n", {"HMAddress out of range: L3 (long address < 128)"}},
+        {"MT+L127<;>L127\n", {"HMAddress out of range: L127 (long address < 128)"}},
+        {"MT+L0<;>L0\n", {"HMAddress out of range: L0"}},
         {"MT+S0<;>S0\n", {"HMAddress out of range: S0"}},
         {"MTAS9<;>V10\n", {}}, // not acquired: nothing happens
         {"MT-S3<;>r\n", {"MT-S3<;>"}},

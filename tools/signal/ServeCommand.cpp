@@ -1,7 +1,8 @@
 // railvox-signal serve: a command station for network throttles without the
 // window. Runs the decoder table with the program's start-up packets, the
 // transmit loop on PORT (switched on from the start) and the WiThrottle and
-// DCC-EX servers, until SIGINT or SIGTERM.
+// DCC-EX servers, until SIGINT or SIGTERM. Its status lines never hold the
+// service up: a standard output nobody reads only loses lines.
 #include "tools/signal/SignalCommand.h"
 
 #include "network/HeadlessStation.h"
@@ -12,9 +13,12 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
 #include <iostream>
+#include <poll.h>
 #include <unistd.h>
 
 namespace railvox::signal {
@@ -26,6 +30,87 @@ void OnStopSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
 }
+
+// Status lines written only as far as the output takes them at once. A line
+// the output cannot take waits; while it stays full, a newer line of the same
+// kind ("clients: N") replaces the waiting one, lines beyond kMaxWaiting are
+// dropped, and how many were dropped is said once the output takes lines again.
+class StatusLines {
+public:
+    // Writes to `fd` when the stream is standard output, otherwise to the stream.
+    explicit StatusLines(std::ostream& stream) : stream_(stream), fd_(&stream == &std::cout ? STDOUT_FILENO : -1) {
+        if (fd_ >= 0) std::cout.flush();
+    }
+    void Line(std::string text, std::string kind = {}) {
+        if (!kind.empty())
+            for (auto& waiting : waiting_)
+                if (waiting.kind == kind) {
+                    waiting.text = std::move(text) + '\n';
+                    Flush();
+                    return;
+                }
+        if (waiting_.size() < kMaxWaiting)
+            waiting_.push_back({std::move(text) + '\n', std::move(kind)});
+        else
+            ++dropped_;
+        Flush();
+    }
+    // Sends what waits, as far as the output takes it now.
+    void Flush() {
+        if (fd_ < 0) {
+            for (const auto& waiting : waiting_) stream_ << waiting.text;
+            stream_.flush();
+            waiting_.clear();
+            return;
+        }
+        while (!waiting_.empty()) {
+            if (dropped_ > 0 && !WriteNow("(" + std::to_string(dropped_) + " status lines dropped: output full)\n")) return;
+            dropped_ = 0;
+            if (!WriteNow(waiting_.front().text)) return;
+            waiting_.pop_front();
+        }
+    }
+    bool Waiting() const { return !waiting_.empty(); }
+
+private:
+    static constexpr std::size_t kMaxWaiting = 16;
+    struct Pending {
+        std::string text;
+        std::string kind;
+    };
+
+    // Takes a line when the output can take it now (a line is far shorter
+    // than what a pipe takes at once). A part the output did not take goes
+    // out before anything else; an output that is closed takes everything.
+    bool WriteNow(const std::string& text) {
+        if (!WritePartial()) return false;
+        partial_ = text;
+        WritePartial();
+        return true;
+    }
+    bool WritePartial() {
+        while (!partial_.empty()) {
+            pollfd ready{fd_, POLLOUT, 0};
+            if (::poll(&ready, 1, 0) != 1) return false;
+            if ((ready.revents & POLLOUT) == 0) {
+                if ((ready.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0) return false;
+                partial_.clear(); // nobody will ever read it
+                break;
+            }
+            const ssize_t n = ::write(fd_, partial_.data(), partial_.size());
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+            if (n < 0) partial_.clear();
+            else partial_.erase(0, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    std::ostream& stream_;
+    int fd_;
+    std::deque<Pending> waiting_;
+    long dropped_ = 0;
+    std::string partial_; // the part of a line the output has not taken yet
+};
 
 struct ServeOptions {
     std::string port;
@@ -112,10 +197,20 @@ int RunServe(CommandContext& context) {
         return ExitFailed;
     }
     const std::string host = service.ConnectAddress().toStdString();
-    context.out << "track: " << options.port << " at " << station.Baud() << " baud, on\n";
-    if (service.WiThrottlePort()) context.out << "WiThrottle: " << host << " port " << service.WiThrottlePort() << '\n';
-    if (service.DccExPort()) context.out << "DCC-EX: " << host << " port " << service.DccExPort() << '\n';
-    context.out.flush();
+    StatusLines status(context.out);
+    QTimer statusFlush; // while lines wait for the output
+    statusFlush.setInterval(250);
+    QObject::connect(&statusFlush, &QTimer::timeout, [&] {
+        status.Flush();
+        if (!status.Waiting()) statusFlush.stop();
+    });
+    const auto say = [&](std::string text, std::string kind = {}) {
+        status.Line(std::move(text), std::move(kind));
+        if (status.Waiting() && !statusFlush.isActive()) statusFlush.start();
+    };
+    say("track: " + options.port + " at " + std::to_string(station.Baud()) + " baud, on");
+    if (service.WiThrottlePort()) say("WiThrottle: " + host + " port " + std::to_string(service.WiThrottlePort()));
+    if (service.DccExPort()) say("DCC-EX: " + host + " port " + std::to_string(service.DccExPort()));
 
     // The device may fail while on (an adapter pulled out): tell the clients.
     InterfaceState shown = driver.State();
@@ -130,9 +225,9 @@ int RunServe(CommandContext& context) {
     });
     watch.start(500);
     if (!options.network.localOnly)
-        QTimer::singleShot(2000, [&] { context.out << "mDNS: " << MdnsText(service.AnnouncementState()) << '\n' << std::flush; });
+        QTimer::singleShot(2000, [&] { say(std::string("mDNS: ") + MdnsText(service.AnnouncementState())); });
     QObject::connect(&service, &NetworkService::clientCountChanged,
-                     [&](int count) { context.out << "clients: " << count << '\n' << std::flush; });
+                     [&](int count) { say("clients: " + std::to_string(count), "clients"); });
 
     QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, [&] { application.quit(); });
@@ -140,7 +235,7 @@ int RunServe(CommandContext& context) {
 
     service.Stop();
     station.SwitchOff();
-    context.out << "stopped\n";
+    say("stopped");
     return ExitOk;
 }
 

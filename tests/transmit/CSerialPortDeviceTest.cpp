@@ -103,10 +103,10 @@ TEST_F(PortOnDeviceTest, AHungUpDeviceIsReportedOnceAndANewPortWorksAfterwards)
 
         pty.CloseSecondary();
         pty.ClosePrimary();
-        for (int i = 0; i < 20; ++i) {
-            port.WaitTransmitEmpty(20);
+        // The hung-up device refuses the first write; the second waits until
+        // the line monitor has made the first. Later ones stay quiet.
+        for (int i = 0; i < 5; ++i)
             port.WriteToPort(packet, sizeof packet);
-        }
         EXPECT_TRUE(port.HasFailed());
         EXPECT_THAT(port.FailureReason(), HasSubstr("Input/output error"));
         port.Close();

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <future>
 #include <poll.h>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace railvox {
@@ -16,6 +21,22 @@ bool DescriptorReadable(const Signal& s)
 {
     pollfd entry{s.Descriptor(), POLLIN, 0};
     return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN);
+}
+
+// Waits (at most 5 s) until thread `tid` of this process sleeps in poll: the
+// system call it is in shows in /proc.
+bool SleepsInPoll(pid_t tid)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream file(path);
+        long number = -1;
+        if (file >> number && (number == SYS_poll || number == SYS_ppoll))
+            return true;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return false;
 }
 
 TEST(SignalConcurrencyTest, SetsAndResetsFromSeveralThreadsLeaveTheDescriptorInAgreement)
@@ -48,23 +69,30 @@ TEST(SignalConcurrencyTest, SetsAndResetsFromSeveralThreadsLeaveTheDescriptorInA
 
 TEST(SignalConcurrencyTest, AWaiterInPollWakesWhenAnotherThreadSets)
 {
+    // Each signal is set only once its waiter sleeps in poll: the wait must
+    // be woken by the descriptor, not answered from the state before it.
     Signal a, b;
     const Signal* set[] = {&a, &b};
-    std::thread setter([&] {
-        std::this_thread::sleep_for(milliseconds(20));
-        b.Set();
+    std::promise<pid_t> waiterId;
+    auto waited = std::async(std::launch::async, [&] {
+        waiterId.set_value(::gettid());
+        return WaitForAnySignal(set);
     });
-    EXPECT_EQ(WaitForAnySignal(set), 1);
-    setter.join();
+    const bool slept = SleepsInPoll(waiterId.get_future().get());
+    b.Set(); // either way, so that the waiter ends
+    EXPECT_TRUE(slept);
+    EXPECT_EQ(waited.get(), 1);
     b.Reset();
     EXPECT_FALSE(DescriptorReadable(b));
 
-    std::thread again([&] {
-        std::this_thread::sleep_for(milliseconds(20));
+    const pid_t self = ::gettid();
+    std::thread setter([&] {
+        const bool sleeping = SleepsInPoll(self);
         a.Set();
+        EXPECT_TRUE(sleeping);
     });
     EXPECT_EQ(WaitForSignal(a, milliseconds(5000)), WaitResult::Signalled);
-    again.join();
+    setter.join();
     EXPECT_TRUE(DescriptorReadable(a));
 }
 

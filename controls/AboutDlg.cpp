@@ -1,7 +1,10 @@
 #include "controls/AboutDlg.h"
 
+#include <QCoreApplication>
+
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowMessage.h"
+#include "resources/HomePage.h"
 #include "resources/ResourceError.h"
 
 namespace railvox {
@@ -27,6 +30,8 @@ bool AboutDlg::OnInitDialog()
     okButton.SizeToContent();
     addressLink.SubclassDlgItem(kAddressControl, this);
     iconLink.SubclassDlgItem(kIconControl, this);
+    SetDlgItemText(kAddressControl,
+                   HomePageAddress(QCoreApplication::applicationDirPath(), GetDlgItemText(kAddressControl)));
     iconLink.SetTarget(GetDlgItemText(kAddressControl));
     SetDlgItemText(kVersionControl, QStringLiteral("Railvox 1.5"));
     Dialog::OnInitDialog();

@@ -37,6 +37,9 @@ void PrintUsage(std::ostream& out) {
     for (const SignalCommand* command : Commands) {
         out << "  " << command->name << ' ' << command->usage << "\n      " << command->summary << '\n';
     }
+    out << "\noptions:\n"
+           "  --help      print this help and exit\n"
+           "  --version   print the program's name and version and exit\n";
 }
 
 const SignalCommand* FindCommand(const std::string& name) {
@@ -59,6 +62,10 @@ int Main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(std::cout);
+        return ExitOk;
+    }
+    if (args[0] == "--version") {
+        std::cout << "railvox-signal " << RAILVOX_VERSION << '\n';
         return ExitOk;
     }
     const SignalCommand* command = FindCommand(args[0]);

@@ -17,6 +17,7 @@ constexpr int kBaud16457 = 1022;
 constexpr int kBaud19200 = 1023;
 constexpr int kDevice = 1060;        // editable list of devices
 constexpr int kDeviceStatus = 1061;  // what the device will do
+constexpr int kBaudWarning = 1062;   // under the baud choice, for 19200
 constexpr const char* kSection = "Interface";
 
 QString Text(const std::string& s)
@@ -73,6 +74,7 @@ bool PortSettingsDlg::OnInitDialog()
 
     Dialog::OnInitDialog();
     ShowDevice();
+    ShowBaudWarning();
     return true;
 }
 
@@ -108,6 +110,15 @@ void PortSettingsDlg::OnBaud(int index)
 {
     baudIndex = index;
     SaveSettings();
+    ShowBaudWarning();
+}
+
+// At 19200 baud the DCC 1-halves last 52.08 us against a 52 us minimum: an
+// adapter clock 0.3 % fast makes them too short for decoders.
+void PortSettingsDlg::ShowBaudWarning()
+{
+    SetDlgItemText(kBaudWarning, baudIndex == 1 ? QStringLiteral("little timing margin: use 16457 where the adapter can")
+                                                : QString());
 }
 
 // A device chosen from the list is stored at once, like a click; a typed one

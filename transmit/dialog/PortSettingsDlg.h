@@ -7,7 +7,8 @@
 // Every radio click and OK store the port, the rate and any device path
 // changed since the last store; choosing a device from the list stores at
 // once, a typed path at the next click or at OK. Cancel stores nothing more.
-// Below the device the dialog says plainly whether it will open.
+// Below the device the dialog says plainly whether it will open; below
+// the baud choice, that 19200 leaves little timing margin.
 
 #include <array>
 #include <string>
@@ -51,6 +52,7 @@ private:
     void TakeDeviceText();
     void ShowDevice();
     void ShowDeviceStatus();
+    void ShowBaudWarning();
 
     SettingsStore& store;
     SerialDeviceProbe probe;

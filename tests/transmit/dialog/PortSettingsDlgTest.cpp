@@ -104,6 +104,24 @@ TEST_F(PortSettingsTest, OkStoresWhatIsShown)
     EXPECT_EQ(Stored("baud"), 0);
 }
 
+TEST_F(PortSettingsTest, NineteenTwoHundredBaudShowsItsTimingWarning)
+{
+    const QString warning = QStringLiteral("little timing margin: use 16457 where the adapter can");
+    store.WriteProfileInt("Interface", "baud", 1);
+    QString opened, at16457, at19200;
+    Run([&](PortSettingsDlg& d) {
+        opened = d.GetDlgItemText(1062);
+        Click(d, 1022);
+        at16457 = d.GetDlgItemText(1062);
+        Click(d, 1023);
+        at19200 = d.GetDlgItemText(1062);
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(opened, warning) << "stored 19200";
+    EXPECT_EQ(at16457, QString());
+    EXPECT_EQ(at19200, warning);
+}
+
 TEST_F(PortSettingsTest, StoredValuesOutsideTheGroupsSelectNothing)
 {
     store.WriteProfileInt("Interface", "com", 7);

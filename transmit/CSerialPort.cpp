@@ -99,7 +99,7 @@ int CSerialPort::Configure(int bufferSize, int port, int baud, char parity, int 
             error = ENODEV;
         ReportFailure("Open comm device", error);
         std::lock_guard guard(failureLock_);
-        failureReason_ = std::string("Open ") + deviceName + " (" + path + "): " + SystemErrorText(error);
+        failureReason_ = std::string("Open ") + deviceName + " (" + path + "): " + OpenErrorText(error);
         failed_.store(true, std::memory_order_release);
         return 0;
     }

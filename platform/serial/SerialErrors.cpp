@@ -25,6 +25,14 @@ std::string SystemErrorText(int code)
     return text;
 }
 
+std::string OpenErrorText(int code)
+{
+    std::string text = SystemErrorText(code);
+    if (code == ENOTTY)
+        text += " (not a serial port)";
+    return text;
+}
+
 bool IsDeviceLost(int code)
 {
     return code == EIO || code == ENXIO || code == ENODEV;

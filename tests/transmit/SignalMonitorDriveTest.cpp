@@ -15,9 +15,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -270,6 +272,38 @@ TEST(SignalMonitorDrive, DriveSaysWhyAPortCannotBeOpened)
     Child badBaud({"drive", "virtual", "--baud", "9600"}, "bad-baud.txt");
     EXPECT_EQ(badBaud.Wait(), 2);
     EXPECT_THAT(badBaud.ReadAllErrors(), HasSubstr("--baud must be one of 16457, 19200"));
+
+    Child notATerminal({"drive", "/dev/null", "--seconds", "1"}, "not-a-terminal.txt");
+    EXPECT_EQ(notATerminal.Wait(), 1);
+    EXPECT_THAT(notATerminal.ReadAllErrors(),
+                HasSubstr("(/dev/null): Inappropriate ioctl for device (not a serial port)"));
+}
+
+TEST(SignalMonitorDrive, DriveOnADeviceThatTakesNothingSaysNothingReachedTheLine)
+{
+    // A pseudo-terminal whose output is suspended takes no byte, as a stuck
+    // adapter does; resumed, it takes them (into its buffer, unread).
+    int primary = -1, secondary = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&primary, &secondary, name, nullptr, nullptr), 0);
+    ASSERT_EQ(::tcflow(secondary, TCOOFF), 0);
+    {
+        Child stuck({"drive", name, "--seconds", "1"}, "stuck.txt");
+        EXPECT_EQ(stuck.Wait(), 1);
+        const std::string said = stuck.ReadAllErrors();
+        EXPECT_THAT(said, HasSubstr("drive: off\n"));
+        EXPECT_THAT(said, ::testing::MatchesRegex(".*nothing reached the line: " + std::string(name) +
+                                                  " took none of the [0-9]+ bytes written to it\n"));
+    }
+    ASSERT_EQ(::tcflow(secondary, TCOON), 0);
+    {
+        Child flowing({"drive", name, "--seconds", "1"}, "flowing.txt");
+        EXPECT_EQ(flowing.Wait(), 0);
+        const std::string said = flowing.ReadAllErrors();
+        EXPECT_THAT(said, ::testing::EndsWith("drive: off\n"));
+    }
+    ::close(secondary);
+    ::close(primary);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/system/ThreadPriority.h"
 #include "platform/system/VersionQuery.h"
+#include "tools/signal/CountingSerialSystem.h"
 #include "tools/signal/SignalCommand.h"
 #include "transmit/DecoderTable.h"
 #include "transmit/InterfaceDriver.h"
@@ -230,8 +231,9 @@ int RunDrive(CommandContext& context)
         ApplyDecoderSettings(table, request);
 
     LinuxSerialSystem serial;
+    CountingSerialSystem counted(serial);
     UnameVersionQuery version;
-    InterfaceDriver driver(SerialPortFactory(serial, version, request.port));
+    InterfaceDriver driver(SerialPortFactory(counted, version, request.port));
 
     if (!driver.SwitchOn(log, table, 0, request.baudIndex)) {
         context.err << "railvox-signal drive: " << driver.FailureReason() << '\n';
@@ -248,6 +250,11 @@ int RunDrive(CommandContext& context)
         return ExitFailed;
     }
     context.err << "railvox-signal drive: off" << std::endl;
+    if (counted.BytesHanded() > 0 && counted.BytesTaken() == 0) {
+        context.err << "railvox-signal drive: nothing reached the line: " << request.port << " took none of the "
+                    << counted.BytesHanded() << " bytes written to it" << std::endl;
+        return ExitFailed;
+    }
     return ExitOk;
 }
 

@@ -23,6 +23,10 @@ std::string Slurp(const std::string& path) {
 } // namespace
 
 ToolRun RunSignalTool(const std::vector<std::string>& args, const std::string& input) {
+    return RunProgram(RAILVOX_SIGNAL, args, input);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     static int runs = 0;
     const std::string stem = "signal-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs++);
     const std::string inPath = stem + ".in", outPath = stem + ".out", errPath = stem + ".err";
@@ -30,7 +34,7 @@ ToolRun RunSignalTool(const std::vector<std::string>& args, const std::string& i
         std::ofstream in(inPath, std::ios::binary);
         in << input;
     }
-    std::vector<std::string> argvText{RAILVOX_SIGNAL};
+    std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvText) {

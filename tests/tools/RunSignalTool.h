@@ -1,6 +1,7 @@
 #pragma once
-// Runs the railvox-signal binary in a process of its own, with the given
-// arguments and standard input, and collects what it printed.
+// Runs the railvox-signal binary, or another program, in a process of its
+// own, with the given arguments and standard input, and collects what it
+// printed.
 #include <string>
 #include <vector>
 
@@ -13,5 +14,8 @@ struct ToolRun {
 };
 
 ToolRun RunSignalTool(const std::vector<std::string>& args, const std::string& input = {});
+
+// The same for any program, given by its path.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = {});
 
 } // namespace railvox::testing

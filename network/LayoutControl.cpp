@@ -15,6 +15,7 @@ LayoutControl::LayoutControl(DecoderTable& table, PowerControl& power)
       lastThrottle_(static_cast<std::size_t>(kLastLoco) + 1, -1),
       speedWaits_(static_cast<std::size_t>(kLastLoco) + 1, false),
       holders_(static_cast<std::size_t>(kLastLoco) + 1, 0),
+      letGoWaiting_(static_cast<std::size_t>(kLastLoco) + 1, false),
       networkRefresh_(static_cast<std::size_t>(kLastLoco) + 1, false),
       toldPower_(power.IsOn() ? 1 : 0) {}
 
@@ -27,6 +28,7 @@ template <class Change> bool LayoutControl::Drive(int address, Change&& change) 
     const bool wasRefreshed = table_.InRefresh(address);
     change();
     table_.JoinRefresh(address); // a client drives it again: it is in use
+    letGoWaiting_[static_cast<std::size_t>(address)] = false;
     std::vector<bool>::reference counted = networkRefresh_[static_cast<std::size_t>(address)];
     if (!wasRefreshed && table_.InRefresh(address) && !counted) {
         counted = true;
@@ -48,8 +50,12 @@ void LayoutControl::Release(int address) {
 void LayoutControl::LetGo(int address) {
     if (!IsLocoAddress(address) || holders_[static_cast<std::size_t>(address)] > 0) return;
     if (outsideHolds_ && outsideHolds_(address)) return;
-    // A stop still waiting for the queue goes out first; the pump then keeps it in the cycle.
-    if (State(address).speed != 0 || speedWaits_[static_cast<std::size_t>(address)]) return;
+    if (State(address).speed != 0) return;
+    // Its stop still waits for room on the queue: it leaves once the pump has queued it.
+    if (speedWaits_[static_cast<std::size_t>(address)]) {
+        letGoWaiting_[static_cast<std::size_t>(address)] = true;
+        return;
+    }
     table_.LeaveRefresh(address);
     std::vector<bool>::reference counted = networkRefresh_[static_cast<std::size_t>(address)];
     if (counted) {
@@ -163,6 +169,10 @@ void LayoutControl::PumpSpeeds() {
         waitingSpeeds_.pop_front();
         speedWaits_[static_cast<std::size_t>(address)] = false;
         table_.QueuePacket(address, PacketKind::Speed); // rebuilds from the newest state
+        if (letGoWaiting_[static_cast<std::size_t>(address)]) {
+            letGoWaiting_[static_cast<std::size_t>(address)] = false;
+            LetGo(address); // its queued stop still goes out
+        }
     }
 }
 

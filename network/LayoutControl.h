@@ -154,6 +154,7 @@ private:
     std::vector<bool> speedWaits_; // per address: in waitingSpeeds_
     std::function<void()> waitingNotifier_;
     std::vector<short> holders_;       // per address: clients holding it
+    std::vector<bool> letGoWaiting_;   // per address: let go of while its speed change waited
     std::vector<bool> networkRefresh_; // per address: added to the cycle by a client
     int networkRefreshCount_ = 0;
     int refreshRoom_ = kRefreshRoom;

@@ -10,6 +10,7 @@
 #include "transmit/DecoderTable.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,20 @@ public:
     bool SwitchOn() override {
         ++onCalls;
         on = opens;
+        if (whileSwitching) whileSwitching();
         return on;
     }
     void SwitchOff() override {
         ++offCalls;
         on = false;
+        if (whileSwitching) whileSwitching();
     }
     bool IsOn() const override { return on; }
     bool on = false;
     bool opens = true; // false: the port does not open
     int onCalls = 0;
     int offCalls = 0;
+    std::function<void()> whileSwitching; // the panel tells of its own switching from within it
 };
 
 // A clock the test moves by hand.

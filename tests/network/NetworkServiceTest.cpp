@@ -97,6 +97,43 @@ TEST_F(Service, PowerThatCannotBeSwitchedOnIsReportedAsOff) {
     EXPECT_EQ(power.onCalls, 2);
 }
 
+// A power change reaches every client once, the client that made it
+// included, however often it is reported besides: by the panel from within
+// its switching, by the headless tool's interface watch afterwards.
+TEST_F(Service, PowerChangeIsAnnouncedOnce) {
+    power.on = true;
+    StartService(true, true);
+    power.whileSwitching = [&] { service->NotifyPowerChanged(); };
+    LoopbackClient phone(service->WiThrottlePort());
+    LoopbackClient jmri(service->DccExPort());
+    phone.LinesUntil("*10");
+    const auto expectNothingMore = [&] {
+        phone.Send("Nsync\n");
+        EXPECT_THAT(phone.Lines(1), ElementsAre("*10"));
+        jmri.Send("<#>");
+        EXPECT_THAT(jmri.Lines(1), ElementsAre("<# 50>"));
+    };
+
+    phone.Send("PPA0\n");
+    EXPECT_THAT(phone.Lines(1), ElementsAre("PPA0"));
+    EXPECT_THAT(jmri.Lines(1), ElementsAre("<p0>"));
+    service->NotifyPowerChanged(); // the interface watch sees the change too
+    expectNothingMore();
+
+    jmri.Send("<1>");
+    EXPECT_THAT(jmri.Lines(1), ElementsAre("<p1>"));
+    EXPECT_THAT(phone.Lines(1), ElementsAre("PPA1"));
+    service->NotifyPowerChanged();
+    expectNothingMore();
+
+    power.on = false; // the interface failed: told once, to everybody
+    service->NotifyPowerChanged();
+    service->NotifyPowerChanged();
+    EXPECT_THAT(phone.Lines(1), ElementsAre("PPA0"));
+    EXPECT_THAT(jmri.Lines(1), ElementsAre("<p0>"));
+    expectNothingMore();
+}
+
 TEST(Mdns, AnnouncesTheServicesWhereAnAvahiDaemonRuns) {
     MdnsAdvertiser advertiser;
     advertiser.Announce({{"Railvox test", "_withrottle._tcp", 12090}, {"Railvox test", "_dccex._tcp", 2560}});

@@ -19,7 +19,20 @@ void DccPacketAssembler::Hunt() {
     ones_ = 0;
 }
 
+void DccPacketAssembler::HuntAfterDamage() {
+    Hunt();
+    ones_ = runOnes_;
+    preambleStart_ = runStart_;
+}
+
 std::optional<DecodedPacket> DccPacketAssembler::FeedBit(const DccBit& bit) {
+    if (bit.InLimits() && bit.value == 1) {
+        if (runOnes_++ == 0) {
+            runStart_ = bit.startMicros;
+        }
+    } else {
+        runOnes_ = 0;
+    }
     switch (expect_) {
     case Expect::Preamble:
         if (!bit.InLimits()) {
@@ -60,7 +73,7 @@ std::optional<DecodedPacket> DccPacketAssembler::FeedBit(const DccBit& bit) {
             DecodedPacket tooLong = std::move(packet_);
             tooLong.endMicros = bit.startMicros;
             tooLong.verdict = PacketVerdict::BadLength;
-            Hunt();
+            HuntAfterDamage();
             return tooLong;
         }
         bitsInByte_ = 0;
@@ -91,7 +104,11 @@ std::optional<DecodedPacket> DccPacketAssembler::EndPacket(const DccBit& endBit)
     } else {
         done.verdict = PacketVerdict::Ok;
     }
-    Hunt();
+    if (done.verdict == PacketVerdict::Ok || done.verdict == PacketVerdict::EndGap) {
+        Hunt();
+    } else {
+        HuntAfterDamage();
+    }
     return done;
 }
 

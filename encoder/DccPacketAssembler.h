@@ -2,7 +2,8 @@
 // Assembles DCC packets from decoded bits: a preamble of at least 10 one
 // bits, then for every byte a 0 start bit and 8 data bits, most significant
 // first, and a 1 end bit after the last byte. Judges each packet by its
-// timing and its error-detection byte.
+// timing and its error-detection byte. A damaged packet costs only itself:
+// the preamble of the next one is counted across its end.
 #include "encoder/DccBitDecoder.h"
 
 #include <cstdint>
@@ -47,10 +48,15 @@ private:
 
     std::optional<DecodedPacket> EndPacket(const DccBit& endBit);
     void Hunt();
+    // After a damaged packet: the 1 bits it ended on may be the next
+    // packet's preamble, read into the damaged one; they count towards it.
+    void HuntAfterDamage();
 
     Expect expect_ = Expect::Preamble;
     int ones_ = 0;
     double preambleStart_ = 0;
+    int runOnes_ = 0;        // consecutive 1 bits in limits up to the last bit, whatever the state
+    double runStart_ = 0;
     int bitsInByte_ = 0;
     unsigned currentByte_ = 0;
     bool timingBad_ = false;

@@ -209,6 +209,47 @@ TEST(LineDecoder, OverlongPacketIsReportedAndTheNextOneFound) {
     EXPECT_THAT(packets[1].bytes, ElementsAre(0x03, 0x60, 0x63));
 }
 
+TEST(LineDecoder, ADamagedPacketCostsOnlyItself) {
+    // Any one byte of an image replaced by any other: whatever the damaged
+    // packet reads as, the intact packet after it is decoded, although the
+    // damaged one may have read part of its preamble as its own bits.
+    const Bytes next = {0xAD, 0xF8, 0x55};
+    const SerialImage after = Encode(next);
+    const Bytes damagedPackets[] = {{0x03, 0x60, 0x63}, {0x60, 0x97, 0xF7}, {0xC0, 0x80, 0x3F, 0x88, 0xF7}};
+    for (const Bytes& bytes : damagedPackets) {
+        const SerialImage image = Encode(bytes);
+        for (std::size_t at = 0; at < image.size(); ++at) {
+            for (int value = 0; value < 256; ++value) {
+                if (value == image[at]) {
+                    continue;
+                }
+                SerialImage stream = image;
+                stream[at] = static_cast<std::uint8_t>(value);
+                stream.insert(stream.end(), after.begin(), after.end());
+                const DecodedLine line = DecodeImage(stream, 16457);
+                ASSERT_FALSE(line.packets.empty());
+                const DecodedPacket& last = line.packets.back();
+                ASSERT_EQ(last.verdict, PacketVerdict::Ok) << "byte " << at << " of " << PacketBitText(bytes, false)
+                                                           << " made " << value;
+                ASSERT_THAT(last.bytes, ElementsAreArray(next));
+            }
+        }
+    }
+
+    // One of them: the third preamble frame 0x55 made 0x59 shifts the damaged
+    // packet's bits; it reads C0 CC 0C FF, its last byte and end bit taken
+    // from the next packet's preamble.
+    SerialImage stream = Encode({0x03, 0x60, 0x63});
+    stream[2] = 0x59;
+    stream.insert(stream.end(), after.begin(), after.end());
+    const DecodedLine line = DecodeImage(stream, 16457);
+    ASSERT_EQ(line.packets.size(), 2u);
+    EXPECT_EQ(line.packets[0].verdict, PacketVerdict::BadChecksum);
+    EXPECT_THAT(line.packets[0].bytes, ElementsAre(0xC0, 0xCC, 0x0C, 0xFF));
+    EXPECT_EQ(line.packets[1].verdict, PacketVerdict::Ok);
+    EXPECT_THAT(line.packets[1].bytes, ElementsAreArray(next));
+}
+
 TEST(LineDecoder, SignalEndingInsideAPacketIsTruncated) {
     const SerialImage image = Encode({0x03, 0x60, 0x63});
     for (std::size_t cut : {std::size_t{5}, image.size() - 1}) {

@@ -1,6 +1,7 @@
 #include "controls/AboutDlg.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/WindowMessage.h"
@@ -30,14 +31,27 @@ bool AboutDlg::OnInitDialog()
     okButton.SizeToContent();
     addressLink.SubclassDlgItem(kAddressControl, this);
     iconLink.SubclassDlgItem(kIconControl, this);
-    SetDlgItemText(kAddressControl,
-                   HomePageAddress(QCoreApplication::applicationDirPath(), GetDlgItemText(kAddressControl)));
-    iconLink.SetTarget(GetDlgItemText(kAddressControl));
+    ShowAddress(HomePageAddress(QCoreApplication::applicationDirPath(), GetDlgItemText(kAddressControl)));
     SetDlgItemText(kVersionControl, QStringLiteral("Railvox 1.5"));
     Dialog::OnInitDialog();
     SetIcon(LoadIcon(kAppIcon), true);
     SetIcon(LoadSmallIcon(kSmallIcon), false);
     return true;
+}
+
+void AboutDlg::ShowAddress(const QString& address)
+{
+    addressLink.SetTarget(address);
+    iconLink.SetTarget(address);
+    SetDlgItemText(kAddressControl, address);
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(kAddressControl));
+    if (label == nullptr)
+        return;
+    // An address longer than the box is shown with its middle left out, and
+    // whole in the tool tip; a click still opens the whole address.
+    const QString shown = label->fontMetrics().elidedText(address, Qt::ElideMiddle, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == address ? QString() : address);
 }
 
 }  // namespace railvox

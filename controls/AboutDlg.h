@@ -16,6 +16,8 @@ public:
     AboutDlg();
 
     bool OnInitDialog() override;
+    // The home page's address as the link shows and opens it.
+    void ShowAddress(const QString& address);
 
     BitmapButton okButton;
     CStaticLink addressLink;

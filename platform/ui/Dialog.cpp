@@ -3,6 +3,8 @@
 #include "platform/ui/ControlAttachment.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogFont.h"
+#include "platform/ui/DialogStyle.h"
+#include "platform/ui/GroupFrame.h"
 #include "platform/ui/ProgramWrite.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/SystemMenu.h"
@@ -82,15 +84,28 @@ std::uint32_t StyleBits(const ControlTemplate& c)
 }
 
 // The sans face is a little wider than the font the templates were laid out
-// for: a one-line text that does not fit its box grows to the right (up to
-// the edge of the dialog) instead of losing its last letters.
-void FitOneLineText(QLabel* label, int templateWidth)
+// for: a one-line text that does not fit its box grows instead of losing
+// letters, a left-aligned one to the right (up to the edge of the dialog), a
+// centred one to both sides about the box's centre, moved in from the
+// dialog's edges where it would cross them.
+void FitOneLineText(QLabel* label, const QRect& templateRect)
 {
-    if (label->wordWrap() || !label->pixmap().isNull() || !(label->alignment() & Qt::AlignLeft))
+    if (label->wordWrap() || !label->pixmap().isNull())
         return;
+    const QWidget* parent = label->parentWidget();
     const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 1;
-    const int room = label->parentWidget() != nullptr ? label->parentWidget()->width() - label->x() : needed;
-    label->resize(std::max(templateWidth, std::min(needed, room)), label->height());
+    if (label->alignment() & Qt::AlignLeft) {
+        const int room = parent != nullptr ? parent->width() - templateRect.x() : needed;
+        label->setGeometry(templateRect.x(), label->y(), std::max(templateRect.width(), std::min(needed, room)),
+                           label->height());
+    } else if ((label->alignment() & Qt::AlignHCenter) && parent != nullptr) {
+        constexpr int kMargin = 4;
+        const int room = parent->width() - 2 * kMargin;
+        const int width = std::max(templateRect.width(), std::min(needed, room));
+        const int left = templateRect.x() + (templateRect.width() - width) / 2;
+        label->setGeometry(std::clamp(left, kMargin, std::max(kMargin, parent->width() - kMargin - width)),
+                           label->y(), width, label->height());
+    }
 }
 
 // The window a modal dialog without a parent belongs to: the active window,
@@ -209,12 +224,13 @@ QWidget* Dialog::MakeControl(const ControlTemplate& c)
     }
     case ControlKind::AutoRadioButton: {
         auto* radio = new QRadioButton(c.text, client_);
+        radio->setStyle(DialogStyle::Instance());
         radio->setAutoExclusive(false);  // its QButtonGroup makes it exclusive
         widget = radio;
         break;
     }
     case ControlKind::GroupBox: {
-        auto* box = new QGroupBox(c.text, client_);
+        auto* box = new GroupFrame(c.text, client_);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setFocusPolicy(Qt::NoFocus);
         widget = box;
@@ -276,7 +292,7 @@ QWidget* Dialog::MakeControl(const ControlTemplate& c)
     } else {
         widget->setGeometry(r);
         if (auto* label = qobject_cast<QLabel*>(widget))
-            FitOneLineText(label, r.width());
+            FitOneLineText(label, r);
     }
     if (c.kind != ControlKind::GroupBox && c.kind != ControlKind::LeftText && c.kind != ControlKind::CentreText &&
         c.kind != ControlKind::RightText && c.kind != ControlKind::Icon)
@@ -563,7 +579,7 @@ void Dialog::SetDlgItemText(int id, const QString& text)
         label->setText(text);
         const int index = TemplateIndexOf(id);
         if (index >= 0)
-            FitOneLineText(label, DialogUnitsToPixels(template_.controls[static_cast<std::size_t>(index)].rect).width());
+            FitOneLineText(label, DialogUnitsToPixels(template_.controls[static_cast<std::size_t>(index)].rect));
     }
     else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);

@@ -84,6 +84,37 @@ TEST_F(AboutDlgTest, AddressTextAndIconOpenTheSameAddress)
     EXPECT_EQ(fresh, QColor(0, 0, 255)) << "a new box starts unvisited";
 }
 
+// An address longer than the template's box is shown whole where it fits in
+// the box's width (the box grows within the dialog), else with its middle left out
+// and whole in the tool tip; a click opens the whole address either way.
+TEST_F(AboutDlgTest, ALongAddressStaysInTheBoxAndOpensWhole)
+{
+    const QString fits = QStringLiteral("file:///opt/railvox/doc/README.md");
+    const QString tooLong = QStringLiteral("file:///home/operator/railways/railvox-checkout/share/doc/railvox/README.md");
+    for (const QString& address : {fits, tooLong}) {
+        SCOPED_TRACE(address.toStdString());
+        AboutDlg about;
+        RunModal(about, [&] {
+            about.ShowAddress(address);
+            auto* label = qobject_cast<QLabel*>(about.GetDlgItem(1043));
+            const QRect box = label->geometry();
+            EXPECT_GE(box.left(), 0);
+            EXPECT_LE(box.right(), about.ClientArea()->width() - 1);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), box.width());
+            if (address == fits) {
+                EXPECT_EQ(label->text(), address);
+            } else {
+                EXPECT_NE(label->text(), address);
+                EXPECT_EQ(label->toolTip(), address);
+            }
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 4));
+            about.EndDialog(IDOK);
+        });
+        ASSERT_FALSE(recorder.opened.empty());
+        EXPECT_EQ(recorder.opened.back().toString(), address);
+    }
+}
+
 TEST_F(AboutDlgTest, OkButtonShowsItsPressedPictureAndCloses)
 {
     AboutDlg about;

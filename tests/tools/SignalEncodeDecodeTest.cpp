@@ -176,6 +176,23 @@ TEST(SignalDecode, ReportsBadPacketsAndForeignBytes) {
     EXPECT_EQ(lines[2], "packets: 1, ok: 0, bad: 1");
 }
 
+TEST(SignalDecode, ARunOfForeignBytesIsOneLineWithItsOffsetsAndCount) {
+    // A run of zeros larger than the tool's read buffer, a short run of two
+    // kinds of byte, and a lone byte at the end; packets in between end runs.
+    const std::string speed = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 56");
+    const std::string input =
+        std::string(100000, '\0') + speed + std::string(1, '\0') + Raw("AB AB") + speed + std::string(1, '\0');
+    const ToolRun run = RunSignalTool({"decode"}, input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "not frame-table bytes: 100000 at offsets 0 to 99999\n"
+              "03 60 63 ok\n"
+              "not frame-table bytes: 3 at offsets 100014 to 100016\n"
+              "03 60 63 ok\n"
+              "not a frame-table byte: 00 at offset 100031\n"
+              "packets: 2, ok: 2, bad: 0\n");
+}
+
 TEST(SignalDecode, EmptyInputAndMissingFile) {
     ToolRun run = RunSignalTool({"decode"});
     EXPECT_EQ(run.status, 0);

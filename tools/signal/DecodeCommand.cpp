@@ -5,6 +5,7 @@
 #include "encoder/LineDecoder.h"
 #include "tools/signal/HexText.h"
 #include "tools/signal/SignalCommand.h"
+#include "tools/signal/UnknownByteRuns.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,11 +63,13 @@ DecodeOptions ParseOptions(const std::vector<std::string>& args) {
 
 struct Tally {
     long long packets = 0, ok = 0, bad = 0, unknownBytes = 0;
+    UnknownByteRuns unknownRuns; // a run may go on in the next events
 };
 
 void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally, bool explain) {
     for (const LineEvent& event : events) {
         if (const auto* packet = std::get_if<DecodedPacket>(&event)) {
+            tally.unknownRuns.Flush(out);
             ++tally.packets;
             ++(packet->verdict == PacketVerdict::Ok ? tally.ok : tally.bad);
             if (!packet->bytes.empty()) {
@@ -78,10 +81,8 @@ void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally, bool
             }
             out << '\n';
         } else {
-            const auto& unknown = std::get<UnknownByte>(event);
             ++tally.unknownBytes;
-            out << "not a frame-table byte: " << HexBytes(&unknown.byte, 1) << " at offset " << unknown.offset
-                << '\n';
+            tally.unknownRuns.Add(std::get<UnknownByte>(event), out);
         }
     }
 }
@@ -116,6 +117,7 @@ int RunDecode(CommandContext& context) {
     }
     decoder.Finish();
     Report(decoder.TakeEvents(), context.out, tally, options.explain);
+    tally.unknownRuns.Flush(context.out);
     context.out << "packets: " << tally.packets << ", ok: " << tally.ok << ", bad: " << tally.bad << '\n';
     return tally.bad == 0 && tally.unknownBytes == 0 ? ExitOk : ExitFailed;
 }

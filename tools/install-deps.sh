@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build pkg-config g++
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev libavahi-client-dev
+  libdbus-1-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra
 )

@@ -197,9 +197,13 @@ int CSerialPort::StartMonitor(TraceLog& traceLog)
 void CSerialPort::LineMonitor()
 {
     SetCurrentThreadName("rvx-line-monitor");
-    std::string reason;
-    if (context_.setPriority && !context_.setPriority(ThreadPriority::TimeCritical, reason))
-        WriteTrace("Line monitor runs at normal priority: " + reason);
+    if (context_.setPriority) {
+        std::string got;
+        if (context_.setPriority(ThreadPriority::TimeCritical, got))
+            WriteTrace("Line monitor runs at " + (got.empty() ? std::string("real time") : got));
+        else
+            WriteTrace("Line monitor runs at normal priority: " + got);
+    }
     try {
         Purge();
         if (int e = handle_->SetEventMask(eventMask_))

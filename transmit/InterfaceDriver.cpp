@@ -14,13 +14,22 @@ namespace {
 
 constexpr int kDriverBufferBytes = 1024;
 
-// Runs on the new transmit thread. A raised share of the ordinary scheduler,
-// never a real-time class: the loop has no sleep of its own.
-void PrepareTransmitThread(TraceLog& log)
+// Runs on the new transmit thread. Real time where the system grants it (the
+// loop blocks in the port after every packet, so it never spins), else a
+// raised share of the ordinary scheduler; one trace line says which.
+void PrepareTransmitThread(TraceLog& log, TrackPort& port)
 {
     SetCurrentThreadName("railvox-tx");
-    if (std::string reason; !SetCurrentThreadPriority(ThreadPriority::AboveNormal, reason))
-        log.Write("Transmit thread runs at normal priority: " + reason);
+    std::string got;
+    if (port.SetFeederPriority(ThreadPriority::Highest, got)) {
+        log.Write("Transmit thread runs at " + (got.empty() ? std::string("real time") : got));
+        return;
+    }
+    std::string raised;
+    if (port.SetFeederPriority(ThreadPriority::AboveNormal, raised))
+        log.Write("Transmit thread runs at raised priority (nice -5): " + got);
+    else
+        log.Write("Transmit thread runs at normal priority: " + got + "; " + raised);
 }
 
 } // namespace
@@ -73,7 +82,7 @@ bool InterfaceDriver::SwitchOn(TraceLog& log, DecoderTable& table, int comIndex,
         thread_.reset(); // a thread that ended on an error is replaced
         thread_ = std::make_unique<TransmitThread>(
             [loop = loop_.get()] { return loop->RunIteration(); },
-            [log = &log] { PrepareTransmitThread(*log); },
+            [log = &log, port = port_.get()] { PrepareTransmitThread(*log, *port); },
             [this, log = &log](const std::string& error) { LoopStopped(*log, error); });
     }
     return true;

@@ -9,7 +9,7 @@ namespace railvox {
 
 class SerialTrackPort final : public TrackPort {
 public:
-    explicit SerialTrackPort(PortContext context) : port_(std::move(context)) {}
+    explicit SerialTrackPort(PortContext context) : setPriority_(context.setPriority), port_(std::move(context)) {}
 
     bool Configure(const TrackLineSettings& s) override
     {
@@ -26,11 +26,17 @@ public:
         return port_.WriteToPort(bytes, length);
     }
     void Close() override { port_.Close(); }
+    bool SetFeederPriority(ThreadPriority priority, std::string& text) override
+    {
+        text.clear();
+        return setPriority_ && setPriority_(priority, text);
+    }
     std::string SystemDescription() const override { return port_.systemDescription(); }
     bool Failed() const override { return port_.HasFailed(); }
     std::string FailureReason() const override { return port_.FailureReason(); }
 
 private:
+    PrioritySetter setPriority_;
     CSerialPort port_;
 };
 

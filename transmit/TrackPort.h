@@ -4,6 +4,8 @@
 // behind it; tests put a recording fake behind it.
 //
 // It does not choose packets or decide when the interface is on.
+#include "platform/system/ThreadPriority.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,6 +41,17 @@ public:
     // line-error word found (0 for none). The port reports errors itself.
     virtual std::uint32_t WriteToPort(const std::uint8_t* bytes, int length) = 0;
     virtual void Close() = 0;
+
+    // Gives the calling thread, the one that feeds this port, `priority` as
+    // the port's own threads get theirs; answers whether it was granted and
+    // `text` says what the thread got, or why not. A port whose waits do not
+    // block (a test's fake) leaves the thread as it is: a real-time thread
+    // must never spin.
+    virtual bool SetFeederPriority(ThreadPriority, std::string& text)
+    {
+        text = "this port sets no priorities";
+        return false;
+    }
 
     // The operating-system description formed by `Configure`.
     virtual std::string SystemDescription() const = 0;

@@ -1,5 +1,9 @@
 #include "platform/system/ThreadPriority.h"
 
+#include "platform/system/RealtimeKitClient.h"
+#include "platform/system/RealtimePriority.h"
+#include "platform/system/SchedulerCalls.h"
+
 #include <cerrno>
 #include <cstring>
 #include <pthread.h>
@@ -16,12 +20,20 @@ namespace {
 // Real-time threads run at a modest FIFO level: above every ordinary thread,
 // below the kernel's own interrupt threads.
 constexpr int kTimeCriticalLevel = 20;
+constexpr int kHighestLevel = 19;
 // Nice value of a raised thread.
 constexpr int kAboveNormalNice = -5;
 
 std::string Refused(const char* what, int error)
 {
     return std::string(what) + " refused: " + std::strerror(error);
+}
+
+bool RequestRealtime(int level, std::string& reason)
+{
+    LinuxSchedulerCalls calls;
+    RealtimeKitClient realtimeKit; // the system bus, asked only when the direct way is refused
+    return RequestRealtime(level, calls, &realtimeKit, reason);
 }
 
 } // namespace
@@ -44,16 +56,10 @@ bool SetCurrentThreadPriority(ThreadPriority priority, std::string& reason)
             return false;
         }
         return true;
-    case ThreadPriority::TimeCritical: {
-        sched_param param{};
-        param.sched_priority = kTimeCriticalLevel;
-        int error = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
-        if (error != 0) {
-            reason = Refused("real-time priority", error);
-            return false;
-        }
-        return true;
-    }
+    case ThreadPriority::Highest:
+        return RequestRealtime(kHighestLevel, reason);
+    case ThreadPriority::TimeCritical:
+        return RequestRealtime(kTimeCriticalLevel, reason);
     }
     return false;
 }

@@ -7,12 +7,16 @@ namespace railvox {
 enum class ThreadPriority {
     Normal,
     AboveNormal,  // a raised share of the ordinary scheduler, never real time
+    Highest,      // real time just below TimeCritical: feeds a time-critical thread
     TimeCritical, // a real-time class: only for threads that always block soon
 };
 
-// Gives the calling thread `priority`. Answers false where the system refused
-// (an ordinary user), the thread then keeps running at normal priority and
-// `reason` says why.
+// Gives the calling thread `priority`; real time directly where the system
+// allows it, else through RealtimeKit (RealtimePriority.h). Answers false
+// where the system refused (an ordinary user without either), the thread then
+// keeps running as it did and `reason` says why. When granted, `reason` says
+// what the thread got ("real time (SCHED_FIFO 20)"; empty for Normal and
+// AboveNormal).
 bool SetCurrentThreadPriority(ThreadPriority priority, std::string& reason);
 
 // Names the calling thread for debuggers and top (at most 15 characters kept).

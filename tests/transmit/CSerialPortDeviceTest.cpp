@@ -51,7 +51,8 @@ protected:
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(file, line)) {
-            if (line.size() > 14)
+            // Leaves out the line monitor's word on its (granted) priority.
+            if (line.size() > 14 && line.substr(14) != "Line monitor runs at real time")
                 lines.push_back(line.substr(14));
         }
         return lines;

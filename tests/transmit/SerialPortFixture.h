@@ -46,7 +46,7 @@ protected:
         context.version = &version;
         context.portPath = [](int port) { return "/dev/fake" + std::to_string(port); };
         context.setPriority = [this](ThreadPriority, std::string& reason) {
-            reason = "refused for the test";
+            reason = priorityGranted ? "real time for the test" : "refused for the test";
             return priorityGranted;
         };
         return context;
@@ -58,6 +58,10 @@ protected:
         return port.Configure(1024, 1, 16457, parity, 8, 1, EV_RXCHAR | EV_RXFLAG | EV_TXEMPTY | EV_BREAK | EV_ERR);
     }
 
+    // The line monitor's word on its priority, granted: in every trace, left
+    // out of TraceLines.
+    static constexpr const char* kGrantedPriorityLine = "Line monitor runs at real time for the test";
+
     // Trace lines written so far, without time stamps.
     std::vector<std::string> TraceLines() const
     {
@@ -68,7 +72,7 @@ protected:
             const auto dash = line.find(" - ");
             if (dash != std::string::npos)
                 line = line.substr(dash + 3);
-            if (!line.empty())
+            if (!line.empty() && line != kGrantedPriorityLine)
                 lines.push_back(line);
         }
         return lines;

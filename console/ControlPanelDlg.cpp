@@ -2,6 +2,7 @@
 
 #include "console/FirstPlacement.h"
 #include "console/NetworkPreferences.h"
+#include "console/PanelTrack.h"
 #include "controls/AboutDlg.h"
 #include "diagnostics/DebugWindow.h"
 #include "diagnostics/PlacementRecord.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/SystemMenu.h"
 #include "resources/ResourceError.h"
 #include "transmit/PortPaths.h"
+#include "transmit/ObservedTrackPort.h"
 #include "transmit/dialog/PortSettingsDlg.h"
 
 #include <QPainter>
@@ -54,7 +56,8 @@ ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, 
     m_pTraceLog = std::make_unique<TraceLog>("RailvoxTrace.rtf", "1.1");
     m_pTraceLog->Enable(false);
     m_pDecoderTable = std::make_unique<DecoderTable>(*m_pDebugWnd, m_nAddress, kTableSize, *m_pTraceLog, notice_);
-    m_pInterface = std::make_unique<InterfaceDriver>(services_.makePort);
+    track_ = std::make_unique<PanelTrack>(services_.settings, services_.trackHub);
+    m_pInterface = std::make_unique<InterfaceDriver>(ObservedPorts(services_.makePort, track_->Feed()));
     // Called on the transmit thread: only a message crosses to the panel.
     m_pInterface->SetFailureHandler([poster = GetMessagePoster()] {
         poster->Post(Message{kInterfaceStoppedMessage, 0, 0});
@@ -193,6 +196,7 @@ bool ControlPanelDlg::OnInitDialog()
         if (!about.isEmpty())
             menu->AppendMenu(kCommandAbout, about);
         menu->AppendMenu(kCommandNetwork, QStringLiteral("Network Throttles"));
+        menu->AppendMenu(kCommandTrackMonitor, QStringLiteral("Track Monitor"));
     }
     if (ReadNetworkPreferences(services_.settings).enabled)
         StartNetwork();
@@ -267,6 +271,10 @@ void ControlPanelDlg::OnSysCommand(unsigned id, std::intptr_t lParam)
     try {
         if (id == kCommandNetwork) { // before About, whose test takes the ids 16 to 31
             OnNetworkThrottles();
+            return;
+        }
+        if (id == kCommandTrackMonitor) {
+            OnTrackMonitor();
             return;
         }
         if (id == kCommandPortSettings) {

@@ -53,6 +53,8 @@ namespace railvox {
 
 class DebugWindow;
 class NetworkService;
+class PanelTrack;
+class TrackMonitorWindow;
 
 class ControlPanelDlg : public Dialog {
 public:
@@ -62,6 +64,7 @@ public:
     static constexpr unsigned kCommandAbout = 16;
     static constexpr unsigned kCommandPortSettings = 17;
     static constexpr unsigned kCommandNetwork = 18;
+    static constexpr unsigned kCommandTrackMonitor = 19;
     static constexpr int kNetworkStatusId = 1035;
     // Posted by the transmit thread when the loop stopped by itself.
     static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
@@ -99,6 +102,8 @@ public:
     // The window menu's "Network Throttles": starts or stops the servers and
     // remembers the choice.
     void OnNetworkThrottles();
+    // The window menu's "Track Monitor": opens the Track window.
+    void OnTrackMonitor();
 
     // ----- joysticks
     int SetUpJoysticks();
@@ -148,6 +153,8 @@ public:
     RoundButton& FunctionKey(int slot);
     // The network service; null once the panel has closed.
     NetworkService* Network() const { return network_.get(); }
+    // The Track window; null until first opened.
+    TrackMonitorWindow* TrackMonitor() const;
 
 private:
     friend class PanelPower;
@@ -186,6 +193,7 @@ private:
     bool refreshing_ = false; // RefreshPanel is bringing the controls in line with the table
     PanelPower power_{*this};
     std::unique_ptr<NetworkService> network_; // goes before the table
+    std::unique_ptr<PanelTrack> track_;       // made before the interface, whose ports tell it
     QString networkError_;
 };
 

@@ -51,8 +51,9 @@ bool ControllerApp::InitInstance()
     ports.version = &platform_.version;
     ports.portPath = SettingsPortPaths(store);
     {
-        ControlPanelDlg panel(PanelServices{store, SerialPortFactory(std::move(ports)), platform_.joysticks},
-                              &debugWindow);
+        PanelServices services{store, SerialPortFactory(std::move(ports)), platform_.joysticks};
+        services.trackHub = platform_.trackHub;
+        ControlPanelDlg panel(std::move(services), &debugWindow);
         SetMainWnd(&panel);
         running = &panel;
         panel.DoModal();

@@ -9,6 +9,7 @@ namespace railvox {
 
 class JoystickService;
 class SerialSystem;
+class TrackHub;
 class VersionQuery;
 
 class ControllerApp : public Application {
@@ -19,6 +20,8 @@ public:
         SerialSystem& serial;
         const VersionQuery& version;
         JoystickService& joysticks;
+        // The virtual track's observers (the Track window listens there); may be null.
+        TrackHub* trackHub = nullptr;
     };
 
     explicit ControllerApp(Platform platform) : platform_(platform) {}

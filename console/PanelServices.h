@@ -10,6 +10,7 @@ namespace railvox {
 
 class JoystickService;
 class SettingsStore;
+class TrackHub;
 class UserNotice;
 
 struct PanelServices {
@@ -19,6 +20,8 @@ struct PanelServices {
     // Null: real message boxes owned by the panel.
     UserNotice* notice = nullptr;
     JoystickThrottle::TickCount tickCount = &JoystickThrottle::SystemTickCount;
+    // The virtual track's observers, for the Track window; null: none.
+    TrackHub* trackHub = nullptr;
 };
 
 } // namespace railvox

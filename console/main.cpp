@@ -3,6 +3,7 @@
 // The serial headers come before any Qt header (they name a parameter
 // "signals", which Qt defines as a keyword).
 #include "platform/serial/LinuxSerialSystem.h"
+#include "platform/serial/TrackObserver.h"
 #include "platform/system/VersionQuery.h"
 
 #include "console/ControllerApp.h"
@@ -43,9 +44,10 @@ int main(int argc, char* argv[])
         }
     }
     QApplication qt(argc, argv);
-    railvox::LinuxSerialSystem serial;
+    railvox::TrackHub track; // the Track window watches the virtual track here
+    railvox::LinuxSerialSystem serial(railvox::VirtualTrackSetup{nullptr, &track, {}});
     railvox::UnameVersionQuery version;
     railvox::SdlJoystickService joysticks;
-    railvox::ControllerApp app({serial, version, joysticks});
+    railvox::ControllerApp app({serial, version, joysticks, &track});
     return app.InitInstance() ? qt.exec() : 0;
 }

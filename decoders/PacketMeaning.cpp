@@ -11,17 +11,6 @@ using Bytes = std::span<const std::uint8_t>;
 
 constexpr std::string_view kDash = "\xE2\x80\x93"; // en dash between the ends of a range
 
-std::string Hex(Bytes bytes)
-{
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, text.empty() ? "%02X" : " %02X", b);
-        text += digits;
-    }
-    return text;
-}
-
 std::string OnOff(bool on) { return on ? "on" : "off"; }
 
 std::string Function(int number) { return "F" + std::to_string(number); }
@@ -112,7 +101,7 @@ Reading LocoInstruction(Bytes in, BaselineSteps steps)
         return {PacketClass::Reset, "reset"};
     if (n == 1 && first == 0x01u)
         return {PacketClass::Reset, "hard reset"};
-    return {PacketClass::Other, "unknown instruction " + Hex(in)};
+    return {PacketClass::Other, "unknown instruction " + PacketHex(in)};
 }
 
 // 10AAAAAA 1aaaCPPO: the low six address bits, the upper three in ones'
@@ -155,7 +144,7 @@ FullReading Read(Bytes bytes, BaselineSteps steps)
     if (first >= 0x80u && first <= 0xBFu) {
         if (bytes.size() == 3 && (bytes[1] & 0x80u) != 0)
             return {{PacketClass::Accessory, -1}, BasicAccessory(bytes[0], bytes[1]).words};
-        return {{PacketClass::Accessory, -1}, "Accessory packet " + Hex(body)};
+        return {{PacketClass::Accessory, -1}, "Accessory packet " + PacketHex(body)};
     }
     if (first > 0xE7u)
         return {{PacketClass::Other, -1}, "Unknown packet"};
@@ -180,6 +169,17 @@ FullReading Read(Bytes bytes, BaselineSteps steps)
 }
 
 } // namespace
+
+std::string PacketHex(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, text.empty() ? "%02X" : " %02X", b);
+        text += digits;
+    }
+    return text;
+}
 
 PacketAddress ClassifyPacket(std::span<const std::uint8_t> bytes) { return Read(bytes, BaselineSteps::Steps28).address; }
 

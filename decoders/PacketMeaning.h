@@ -45,4 +45,7 @@ PacketAddress ClassifyPacket(std::span<const std::uint8_t> bytes);
 // "Reset", "Broadcast: emergency stop", "Loco 3: write CV 29 = 6".
 std::string PacketMeaning(std::span<const std::uint8_t> bytes, BaselineSteps steps = BaselineSteps::Steps28);
 
+// The bytes as the monitors print them: "03 77 74".
+std::string PacketHex(std::span<const std::uint8_t> bytes);
+
 } // namespace railvox

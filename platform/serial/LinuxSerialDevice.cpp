@@ -88,6 +88,16 @@ int LinuxSerialDevice::Ioctl(unsigned long request, void* argument)
     return IoctlRetrying(calls_, fd_.Get(), request, argument);
 }
 
+bool LinuxSerialDevice::HungUp()
+{
+    pollfd entry{fd_.Get(), 0, 0};
+    while (calls_.Poll(&entry, 1, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return entry.revents & (POLLHUP | POLLERR | POLLNVAL);
+}
+
 int LinuxSerialDevice::WaitReady(short events, const Signal& abort, std::int64_t startNs, std::uint64_t totalMs)
 {
     for (;;) {
@@ -542,8 +552,16 @@ int LinuxSerialDevice::StartRead(std::span<std::uint8_t> buffer, std::size_t& re
             done.Set();
             return 0;
         }
+        if (n == 0 && buffer.empty()) {
+            done.Set();
+            return 0;
+        }
+        // A raw line (VMIN 0) answers a read with nothing to read by 0, as a
+        // hung-up one does: only the hang-up is the end.
+        if (n == 0 && HungUp())
+            return Lost(EIO);
         if (n == 0)
-            return buffer.empty() ? 0 : Lost(EIO); // end of file: hung up
+            break;
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)

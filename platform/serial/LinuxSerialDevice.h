@@ -56,6 +56,7 @@ private:
     void Service();
     void Wake();
     int Ioctl(unsigned long request, void* argument);
+    bool HungUp();
     // Waits until the device is ready for `events` or `abort` is set; answers
     // 0, or ETIMEDOUT, ECANCELED (aborted), EIO (hung up) or the poll error.
     int WaitReady(short events, const Signal& abort, std::int64_t startNs, std::uint64_t totalMs);

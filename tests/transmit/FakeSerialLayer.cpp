@@ -1,5 +1,9 @@
 #include "FakeSerialLayer.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
 namespace railvox::testing {
 
 bool FakeDeviceState::CompleteEventWait(std::uint32_t events)
@@ -11,6 +15,44 @@ bool FakeDeviceState::CompleteEventWait(std::uint32_t events)
     pendingEventDone->Set();
     pendingEventDone = nullptr;
     return true;
+}
+
+void FakeDeviceState::Report(std::uint32_t events)
+{
+    std::lock_guard guard(lock);
+    ReportLocked(events);
+}
+
+void FakeDeviceState::ReportLocked(std::uint32_t events)
+{
+    events &= eventMask;
+    if (events == 0)
+        return;
+    if (pendingEventDone) {
+        completedEvents = events | heldEvents;
+        heldEvents = 0;
+        pendingEventDone->Set();
+        pendingEventDone = nullptr;
+    } else {
+        heldEvents |= events;
+    }
+    changed.notify_all();
+}
+
+void FakeDeviceState::DrainOutput()
+{
+    std::lock_guard guard(lock);
+    outputQueues = {0};
+    if (std::exchange(undrained, false))
+        ReportLocked(EV_TXEMPTY);
+}
+
+void FakeDeviceState::Receive(const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard guard(lock);
+    inputQueue += static_cast<int>(bytes.size());
+    received.insert(received.end(), bytes.begin(), bytes.end());
+    ReportLocked(EV_RXCHAR);
 }
 
 std::size_t FakeDeviceState::Count(const std::string& call)
@@ -32,6 +74,7 @@ FakeSerialDevice::~FakeSerialDevice()
     std::lock_guard guard(state_->lock);
     state_->closed = true;
     state_->pendingEventDone = nullptr;
+    state_->writePending = false;
     state_->calls.push_back("Close");
     state_->changed.notify_all();
 }
@@ -55,6 +98,13 @@ int FakeSerialDevice::SetEventMask(std::uint32_t mask)
     std::lock_guard guard(state_->lock);
     Record("SetEventMask");
     state_->eventMask = mask;
+    state_->heldEvents &= mask;
+    // A new mask ends the pending wait, with no events.
+    if (state_->pendingEventDone) {
+        state_->completedEvents = 0;
+        state_->pendingEventDone->Set();
+        state_->pendingEventDone = nullptr;
+    }
     return state_->setEventMaskResult;
 }
 
@@ -62,9 +112,13 @@ int FakeSerialDevice::GetLineSettings(LineSettings& settings)
 {
     std::lock_guard guard(state_->lock);
     Record("GetLineSettings");
-    settings.baudRate = 9600; // what the device had: must not leak through
-    settings.outX = true;
-    settings.rtsControl = RtsControl::Handshake;
+    if (state_->lineApplied) {
+        settings = state_->applied;
+    } else {
+        settings.baudRate = 9600; // what the device had: must not leak through
+        settings.outX = true;
+        settings.rtsControl = RtsControl::Handshake;
+    }
     return state_->getLineResult;
 }
 
@@ -72,7 +126,11 @@ int FakeSerialDevice::SetLineSettings(const LineSettings& settings)
 {
     std::lock_guard guard(state_->lock);
     Record("SetLineSettings");
+    if (settings.baudRate == 0 || settings.byteSize < 5 || settings.byteSize > 8 ||
+        settings.stopBits == StopBits::OnePointFive)
+        return EINVAL; // no device runs these
     state_->applied = settings;
+    state_->lineApplied = state_->setLineResult == 0;
     return state_->setLineResult;
 }
 
@@ -80,6 +138,8 @@ int FakeSerialDevice::SetupBuffers(int inputSize, int outputSize)
 {
     std::lock_guard guard(state_->lock);
     Record("SetupBuffers " + std::to_string(inputSize) + " " + std::to_string(outputSize));
+    if (inputSize <= 0 || outputSize <= 0)
+        return EINVAL;
     return state_->setupResult;
 }
 
@@ -87,6 +147,14 @@ int FakeSerialDevice::Purge(std::uint32_t flags)
 {
     std::lock_guard guard(state_->lock);
     Record(flags == PURGE_ALL ? "Purge" : "Purge " + std::to_string(flags));
+    if ((flags & PURGE_TXABORT) && state_->writePending)
+        state_->writeAborted = true;
+    if (flags & PURGE_TXCLEAR)
+        state_->outputQueues = {0};
+    if (flags & PURGE_RXCLEAR) {
+        state_->inputQueue = 0;
+        state_->received.clear();
+    }
     return 0;
 }
 
@@ -124,6 +192,12 @@ int FakeSerialDevice::StartEventWait(std::uint32_t& events, Signal& done)
     if (state_->pendingEventDone)
         return kErrorInvalidParameter;
     done.Reset();
+    if (state_->eventStarts.empty() && state_->heldEvents != 0) {
+        events = std::exchange(state_->heldEvents, 0);
+        state_->completedEvents = events;
+        done.Set();
+        return 0;
+    }
     if (!state_->eventStarts.empty()) {
         const FakeDeviceState::Start start = state_->eventStarts.front();
         state_->eventStarts.pop_front();
@@ -159,15 +233,22 @@ int FakeSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::size_
 {
     std::lock_guard guard(state_->lock);
     Record("StartWrite");
+    if (state_->writePending)
+        return kErrorInvalidParameter;
     written = 0;
     done.Reset();
     if (state_->startWriteResult == 0) {
         state_->writes.emplace_back(bytes.begin(), bytes.end());
+        state_->undrained = state_->undrained || !bytes.empty();
         written = bytes.size();
         done.Set();
     } else if (state_->startWriteResult == kErrorIoPending) {
         state_->writes.emplace_back(bytes.begin(), bytes.end());
+        state_->undrained = state_->undrained || !bytes.empty();
+        state_->writePending = true;
+        state_->writeAborted = false;
         pendingWriteSize_ = bytes.size();
+        pendingWriteDone_ = &done;
     }
     state_->changed.notify_all();
     return state_->startWriteResult;
@@ -177,9 +258,15 @@ int FakeSerialDevice::WriteResult(std::size_t& written)
 {
     std::unique_lock guard(state_->lock);
     Record("WriteResult");
-    state_->changed.wait(guard, [&] { return !state_->holdWrites; });
-    written = state_->writeResult == 0 ? pendingWriteSize_ : 0;
-    return state_->writeResult;
+    state_->changed.wait(guard, [&] { return !state_->holdWrites || state_->writeAborted; });
+    const int result = state_->writeAborted ? ECANCELED : state_->writeResult;
+    written = result == 0 ? pendingWriteSize_ : 0;
+    state_->writePending = false;
+    state_->writeAborted = false;
+    if (pendingWriteDone_)
+        pendingWriteDone_->Set();
+    pendingWriteDone_ = nullptr;
+    return result;
 }
 
 int FakeSerialDevice::StartRead(std::span<std::uint8_t> buffer, std::size_t& read, Signal& done)
@@ -190,13 +277,20 @@ int FakeSerialDevice::StartRead(std::span<std::uint8_t> buffer, std::size_t& rea
     done.Reset();
     read = 0;
     if (state_->startReadResult == 0 || state_->startReadResult == kErrorIoPending) {
-        // Reading takes the bytes out of the input queue.
-        state_->inputQueue -= static_cast<int>(buffer.size());
+        // Reading takes the bytes out of the input queue, no more than came.
+        const std::size_t n = std::min(buffer.size(), static_cast<std::size_t>(std::max(state_->inputQueue, 0)));
+        state_->inputQueue -= static_cast<int>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            buffer[i] = state_->received.empty() ? 0 : state_->received.front();
+            if (!state_->received.empty())
+                state_->received.pop_front();
+        }
         if (state_->startReadResult == 0) {
-            read = buffer.size();
+            read = n;
             done.Set();
         } else {
-            pendingReadSize_ = buffer.size();
+            pendingReadSize_ = n;
+            pendingReadDone_ = &done;
         }
     }
     return state_->startReadResult;
@@ -207,6 +301,9 @@ int FakeSerialDevice::ReadResult(std::size_t& read)
     std::lock_guard guard(state_->lock);
     Record("ReadResult");
     read = state_->readResult == 0 ? pendingReadSize_ : 0;
+    if (pendingReadDone_)
+        pendingReadDone_->Set();
+    pendingReadDone_ = nullptr;
     return state_->readResult;
 }
 

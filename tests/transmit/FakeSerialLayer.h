@@ -1,7 +1,9 @@
 #pragma once
 // A scriptable stand-in for the serial layer: the test sets what each device
-// operation answers and reads back what the port asked for. Thread-safe, since
-// the port's line monitor calls it from its own thread.
+// operation answers and reads back what the port asked for. Unscripted, the
+// device keeps the rules every serial device keeps (the device contract
+// tests hold it to them); its line drains only when the test says so.
+// Thread-safe, since the port's line monitor calls it from its own thread.
 #include "platform/serial/SerialConstants.h"
 #include "platform/serial/SerialSystem.h"
 
@@ -29,7 +31,7 @@ struct FakeDeviceState {
     int clearErrorResult = 0;
     int startWriteResult = 0;  // kErrorIoPending: WriteResult decides
     int writeResult = 0;
-    bool holdWrites = false;   // a pending write does not finish while set
+    bool holdWrites = false;   // a pending write does not finish while set (or until a purge ends it)
     int startReadResult = 0;
     int readResult = 0;
     // Event waits: answers of the next starts, in order; when none is left
@@ -44,7 +46,8 @@ struct FakeDeviceState {
 
     // Status the device reports: flags once, queues every time.
     std::uint32_t errorFlags = 0;
-    int inputQueue = 0;
+    int inputQueue = 0;                // bytes received, read by StartRead
+    std::deque<std::uint8_t> received; // their values, where the test gave them
     std::deque<int> outputQueues; // one per status read; the last one stays
     std::deque<std::string> notices;
 
@@ -53,15 +56,29 @@ struct FakeDeviceState {
     CommTimeouts timeouts;
     std::uint32_t eventMask = 0;
     LineSettings applied;
+    bool lineApplied = false; // GetLineSettings answers `applied` from then on
     std::vector<std::vector<std::uint8_t>> writes;
     std::vector<std::size_t> readSizes;
     bool closed = false;
 
     Signal* pendingEventDone = nullptr;
     std::uint32_t completedEvents = 0;
+    std::uint32_t heldEvents = 0; // occurred while no wait was pending
+
+    bool writePending = false; // started, WriteResult not yet answered
+    bool writeAborted = false; // a purge ended the pending write
+    bool undrained = false;    // bytes written since the last drained report
 
     // Completes the pending event wait with `events`; false if none pending.
     bool CompleteEventWait(std::uint32_t events);
+    // Events that occur on the device, as a device has them: those enabled
+    // complete the pending wait, or the next one at once.
+    void Report(std::uint32_t events);
+    // The line has sent all that was written: the output queue reads 0 and,
+    // after a write, the drained event occurs.
+    void DrainOutput();
+    // Bytes arrive on the line.
+    void Receive(const std::vector<std::uint8_t>& bytes);
     // Waits (at most 5 s) until `ready` holds; answers whether it did.
     template <class Predicate>
     bool WaitFor(Predicate ready)
@@ -71,6 +88,7 @@ struct FakeDeviceState {
     }
     std::size_t Count(const std::string& call);
     std::size_t CountLocked(const std::string& call) const; // caller holds `lock`
+    void ReportLocked(std::uint32_t events);                // caller holds `lock`
 };
 
 class FakeSerialDevice final : public SerialDevice {
@@ -98,7 +116,9 @@ private:
     void Record(const std::string& call);
     std::shared_ptr<FakeDeviceState> state_;
     std::size_t pendingWriteSize_ = 0;
+    Signal* pendingWriteDone_ = nullptr;
     std::size_t pendingReadSize_ = 0;
+    Signal* pendingReadDone_ = nullptr;
 };
 
 class FakeSerialSystem final : public SerialSystem {

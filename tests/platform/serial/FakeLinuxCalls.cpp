@@ -104,7 +104,7 @@ ssize_t FakeLinuxCalls::Read(int fd, void* buffer, std::size_t size)
     if (TakeFailure(Call::Read))
         return -1;
     if (received_.empty())
-        return hungUp_ ? 0 : Failed(EAGAIN);
+        return 0; // a raw line (VMIN 0) with nothing to read, or a hung-up one
     const std::size_t n = std::min(size, received_.size());
     std::copy_n(received_.begin(), n, static_cast<std::uint8_t*>(buffer));
     received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(n));

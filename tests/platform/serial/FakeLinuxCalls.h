@@ -3,7 +3,8 @@
 // (kDevicePath) and its drain timer. The test scripts what their calls answer
 // and sets and reads their state: the bytes the line took, the output queue,
 // the received bytes, the error counters, the modem lines, the timer. The
-// timer fires only when the test fires it. Calls on any other descriptor
+// timer fires only when the test fires it. Like the kernel for a raw line,
+// a read with nothing to read answers 0. Calls on any other descriptor
 // (the device's own signals) go to the kernel, and a poll waits on those for
 // real. Thread-safe: the device's service thread calls it beside the test.
 #include "platform/serial/LinuxSystemCalls.h"

@@ -4,6 +4,8 @@
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/SerialConstants.h"
 
+#include "RawLine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,11 +32,7 @@ protected:
 TEST_F(HardwareSerialTest, TheTrackRatesAreSetExactlyOrRefused)
 {
     for (std::uint32_t baud : {16457u, 19200u}) {
-        LineSettings line;
-        line.binary = true;
-        line.baudRate = baud;
-        line.byteSize = 8;
-        const int result = device->SetLineSettings(line);
+        const int result = device->SetLineSettings(testing::RawLine(baud));
         if (result == EINVAL) {
             ADD_FAILURE() << "the device cannot run " << baud << " baud exactly";
             continue;
@@ -48,11 +46,7 @@ TEST_F(HardwareSerialTest, TheTrackRatesAreSetExactlyOrRefused)
 
 TEST_F(HardwareSerialTest, TheOutputQueueDrainsAndSaysSo)
 {
-    LineSettings line;
-    line.binary = true;
-    line.baudRate = 19200;
-    line.byteSize = 8;
-    ASSERT_EQ(device->SetLineSettings(line), 0);
+    ASSERT_EQ(device->SetLineSettings(testing::RawLine(19200)), 0);
     ASSERT_EQ(device->SetEventMask(EV_TXEMPTY), 0);
     ASSERT_EQ(device->Control(ModemControl::ClearRts), 0); // keep a connected booster off
     const std::vector<std::uint8_t> bytes(200, 0x55); // about 104 ms at 19200 baud

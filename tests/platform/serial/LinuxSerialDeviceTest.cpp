@@ -6,6 +6,7 @@
 #include "platform/serial/SerialConstants.h"
 
 #include "FakeLinuxCalls.h"
+#include "RawLine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,11 +45,7 @@ struct Rig {
     // 16457 baud 8N1 with the given events enabled.
     void Line(std::uint32_t mask)
     {
-        LineSettings line;
-        line.binary = true;
-        line.baudRate = 16457;
-        line.byteSize = 8;
-        ASSERT_EQ(device->SetLineSettings(line), 0);
+        ASSERT_EQ(device->SetLineSettings(RawLine(16457)), 0);
         ASSERT_EQ(device->SetEventMask(mask), 0);
     }
     // Starts an event wait that must stay pending.

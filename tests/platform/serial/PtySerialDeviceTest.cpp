@@ -5,6 +5,7 @@
 #include "platform/serial/SerialConstants.h"
 
 #include "PseudoTerminal.h"
+#include "RawLine.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@ protected:
         device = system.Open(pty.Path(), error);
         ASSERT_NE(device, nullptr) << error;
     }
-    LineSettings Line(std::uint32_t baud)
-    {
-        LineSettings line;
-        line.binary = true;
-        line.baudRate = baud;
-        line.byteSize = 8;
-        return line;
-    }
 
     PseudoTerminal pty;
     LinuxSerialSystem system;
@@ -44,7 +37,7 @@ protected:
 TEST_F(PtyDeviceTest, AnyRateIsSetAndReadBack)
 {
     for (std::uint32_t baud : {16457u, 19200u, 31250u}) {
-        ASSERT_EQ(device->SetLineSettings(Line(baud)), 0) << baud;
+        ASSERT_EQ(device->SetLineSettings(RawLine(baud)), 0) << baud;
         LineSettings back;
         ASSERT_EQ(device->GetLineSettings(back), 0);
         EXPECT_EQ(back.baudRate, baud);
@@ -56,14 +49,14 @@ TEST_F(PtyDeviceTest, AnyRateIsSetAndReadBack)
         EXPECT_FALSE(back.inX);
         EXPECT_TRUE(back.binary);
     }
-    LineSettings bad = Line(16457);
+    LineSettings bad = RawLine(16457);
     bad.stopBits = StopBits::OnePointFive;
     EXPECT_EQ(device->SetLineSettings(bad), EINVAL);
 }
 
 TEST_F(PtyDeviceTest, WrittenBytesArriveIntactAndInOrder)
 {
-    ASSERT_EQ(device->SetLineSettings(Line(16457)), 0);
+    ASSERT_EQ(device->SetLineSettings(RawLine(16457)), 0);
     ASSERT_EQ(device->SetEventMask(EV_TXEMPTY), 0);
     std::vector<std::uint8_t> all;
     Signal done;
@@ -98,7 +91,7 @@ TEST_F(PtyDeviceTest, WrittenBytesArriveIntactAndInOrder)
 
 TEST_F(PtyDeviceTest, ReceivedBytesRaiseAnEventAndAreRead)
 {
-    ASSERT_EQ(device->SetLineSettings(Line(16457)), 0);
+    ASSERT_EQ(device->SetLineSettings(RawLine(16457)), 0);
     ASSERT_EQ(device->SetEventMask(EV_RXCHAR), 0);
     Signal arrived;
     std::uint32_t events = 0;

@@ -11,8 +11,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +143,19 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     EXPECT_LT(firstSpeed, firstF1);
     EXPECT_TRUE(std::all_of(firstSpeed, firstSpeed + 3, [&](const TrackPacket& p) { return p.bytes == speed9; }));
 
+    // Stop of every locomotive: the broadcast stop (address 0) first, then decoder 3's own.
+    seen.clear();
+    phone.Send("M*A*<;>X\n");
+    EXPECT_FALSE(phone.LinesUntil("MTAS3<;>V0").empty());
+    const std::vector<std::uint8_t> stopAll{0x00, 0x61, 0x61}, stop3Now{0x03, 0x61, 0x62};
+    EXPECT_TRUE(PumpUntil([&] {
+        collect();
+        return count(stop3Now) >= 1;
+    }));
+    const auto firstBroadcast = std::find_if(seen.begin(), seen.end(), [&](const TrackPacket& p) { return p.bytes == stopAll; });
+    const auto firstStop3 = std::find_if(seen.begin(), seen.end(), [&](const TrackPacket& p) { return p.bytes == stop3Now; });
+    EXPECT_LT(firstBroadcast, firstStop3);
+
     // Track power off from the phone: the line falls silent; on again: the refresh resumes.
     phone.Send("PPA0\n");
     EXPECT_THAT(phone.LinesUntil("PPA0"), ::testing::Contains("PPA0"));
@@ -151,7 +169,7 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     EXPECT_THAT(phone.LinesUntil("PPA1"), ::testing::Contains("PPA1"));
     EXPECT_TRUE(PumpUntil([&] {
         collect();
-        return count(speed9) >= 1;
+        return count(stop3Now) >= 1;
     }));
 
     serve.terminate();
@@ -159,6 +177,86 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     EXPECT_EQ(serve.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(serve.exitCode(), 0);
     EXPECT_NE((out + serve.readAllStandardOutput().toStdString()).find("stopped"), std::string::npos);
+}
+
+// Reads what the pipe holds now.
+std::string ReadNow(int fd) {
+    std::string text;
+    char buffer[4096];
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Its standard output a pipe nobody reads any more, full: serve goes on
+// serving every client, keeps the newest client count for when the reader
+// is back, and still ends on SIGTERM.
+TEST(ServeEndToEnd, FullStandardOutputHoldsNoClientUp) {
+    TestApplication();
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::setenv("RAILVOX_TRACK_SOCKET", (std::filesystem::current_path() / "no-monitor.sock").c_str(), 1);
+    std::string binary = RAILVOX_SIGNAL_BINARY;
+    std::vector<std::string> args = {binary, "serve", "virtual", "--dccex", "0", "--local"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    struct Child { // killed whatever the test's outcome
+        pid_t pid = -1;
+        ~Child() {
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } child;
+    pid_t& pid = child.pid;
+    ASSERT_EQ(::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+
+    std::string text;
+    const std::string portLine = "DCC-EX: 127.0.0.1 port ";
+    ASSERT_TRUE(PumpUntil([&] {
+        text += ReadNow(out[0]);
+        const auto at = text.find(portLine);
+        return at != std::string::npos && text.find('\n', at) != std::string::npos;
+    })) << text;
+    const auto port = static_cast<quint16>(std::stoi(text.substr(text.find(portLine) + portLine.size())));
+
+    // Fill the pipe through a writer of our own that does not wait.
+    const int fill = ::open(("/proc/self/fd/" + std::to_string(out[0])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fill, 0);
+    const std::string junk(4096, '.');
+    while (::write(fill, junk.data(), junk.size()) > 0) {}
+    ::close(fill);
+
+    for (int i = 0; i < 40; ++i) { // each one a "clients: 1" and a "clients: 0" line
+        LoopbackClient jmri(port);
+        jmri.Send("<#>");
+        ASSERT_THAT(jmri.Lines(1, std::chrono::seconds(2)), ::testing::ElementsAre("<# 50>")) << "client " << i;
+    }
+
+    text.clear();
+    EXPECT_TRUE(PumpUntil([&] { // the reader is back: the newest count follows
+        text += ReadNow(out[0]);
+        return text.find("clients: 0\n") != std::string::npos;
+    })) << text.substr(text.find_first_not_of('.') == std::string::npos ? 0 : text.find_first_not_of('.'));
+
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    const bool ended = PumpUntil([&] {
+        ReadNow(out[0]);
+        return ::waitpid(pid, &status, WNOHANG) == pid;
+    });
+    if (ended) pid = -1;
+    ::close(out[0]);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ServeEndToEnd, PortThatCannotBeOpenedIsReportedWithStatusOne) {

@@ -61,6 +61,10 @@ void LineDecoder::Finish() {
     }
 }
 
+void LineDecoder::FinishWatching() {
+    Deliver(bits_.Finish());
+}
+
 std::vector<LineEvent> LineDecoder::TakeEvents() {
     std::vector<LineEvent> taken;
     taken.swap(events_);

@@ -39,6 +39,10 @@ public:
     void FeedIdle(double micros);
     // End of the signal: completes the last bit, reports a cut-off packet.
     void Finish();
+    // End of watching a live line, which may go on unseen: completes the
+    // last bit, so that a packet whose end bit came last comes out, but
+    // reports nothing of a packet still under way.
+    void FinishWatching();
 
     // Packets and unknown bytes in line order since the last call.
     std::vector<LineEvent> TakeEvents();

@@ -259,6 +259,21 @@ TEST(LineDecoder, SignalEndingInsideAPacketIsTruncated) {
     }
 }
 
+TEST(LineDecoder, FinishingWatchingGivesTheLastWholePacketButNoCutOne) {
+    const SerialImage image = Encode({0x03, 0x60, 0x63});
+    LineDecoder whole(16457);
+    whole.FeedBytes(image.data(), image.size());
+    whole.FinishWatching();
+    const auto packets = PacketsOf(whole.TakeEvents());
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].verdict, PacketVerdict::Ok);
+
+    LineDecoder cut(16457);
+    cut.FeedBytes(image.data(), image.size() - 1);
+    cut.FinishWatching();
+    EXPECT_TRUE(cut.TakeEvents().empty());
+}
+
 struct HalfCase {
     char bit;    // value of the bit whose halves are set
     Halves halves;

@@ -1,6 +1,8 @@
 // railvox-signal monitor and drive, run as the programs they are: drive puts
 // the console's start-up packets on the virtual track, monitor listens on a
 // socket in the test's runtime folder and prints what it decodes.
+#include "platform/serial/TrackWire.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,7 +20,9 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -228,6 +233,84 @@ TEST(SignalMonitorDrive, ExplainAddsEachPacketsMeaningAfterItsVerdict)
         }
     }
     EXPECT_TRUE(sawSpeed);
+}
+
+// Connects to a monitor's socket and sends it records, as the virtual track
+// device does.
+class RecordSender {
+public:
+    explicit RecordSender(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ~RecordSender() { ::close(fd_); }
+    void Send(const std::vector<std::uint8_t>& bytes)
+    {
+        EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void Send(const TrackRecord& record)
+    {
+        std::vector<std::uint8_t> bytes(kTrackRecordSize);
+        EncodeTrackRecord(record, bytes.data());
+        Send(bytes);
+    }
+
+private:
+    int fd_;
+};
+
+TEST(SignalMonitorDrive, MonitorCompletesTheLastPacketAndSkipsRecordsThatAreNoLineBytes)
+{
+    const std::string socket = RuntimeDir() + "/crafted/track";
+    Child monitor({"monitor", "--socket", socket}, "crafted.txt");
+    ASSERT_THAT(monitor.ReadErrorUntil("listening on"), HasSubstr("listening on"));
+
+    constexpr std::uint32_t kBaud = 16457;
+    constexpr std::int64_t kFrameNs = 10'000'000'000LL / kBaud;
+    const std::vector<std::uint8_t> image = {0x55, 0x55, 0x55, 0xC6, 0xC6, 0xC6, 0x5C,
+                                             0x66, 0x99, 0xC6, 0xC6, 0x5C, 0xC6, 0x56}; // 03 60 63
+    std::int64_t lineNs = 1'000'000'000;
+    RecordSender device(socket);
+    const auto sendImage = [&] {
+        for (std::uint8_t byte : image) {
+            device.Send(TrackRecord{lineNs, kBaud, byte});
+            lineNs += kFrameNs;
+        }
+    };
+    sendImage();
+    sendImage();
+    // Rates no device has, and line times whose distance from the others
+    // does not fit in 64 bits: skipped, and the line goes on as if they had
+    // not come.
+    device.Send(TrackRecord{lineNs, 2147483648u, 0x55});
+    device.Send(TrackRecord{lineNs, 0xFFFFFFFFu, 0x55});
+    device.Send(TrackRecord{lineNs, 0, 0x55});
+    device.Send(TrackRecord{std::numeric_limits<std::int64_t>::max() - 10, kBaud, 0x55});
+    device.Send(TrackRecord{std::numeric_limits<std::int64_t>::min() + 10, kBaud, 0x55});
+    sendImage();
+    std::vector<std::uint8_t> malformed(kTrackRecordSize, 0);
+    malformed[13] = kTrackWireVersion + 1;
+    device.Send(malformed);
+
+    const std::string warnings = monitor.ReadErrorUntil("6 skipped so far");
+    EXPECT_THAT(warnings, HasSubstr("record skipped: baud 2147483648 is no line rate (1 skipped so far)"));
+    EXPECT_THAT(warnings, HasSubstr("record skipped: baud 0 is no line rate"));
+    EXPECT_THAT(warnings, HasSubstr("is too far from the bytes before it (5 skipped so far)"));
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.Wait(), 0) << monitor.ReadAllErrors();
+
+    const auto lines = Lines("crafted.txt");
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto p = ParsePacketLine(lines[i]);
+        ASSERT_TRUE(p) << lines[i];
+        EXPECT_EQ(p->bytes, "03 60 63");
+        EXPECT_EQ(p->verdict, "ok") << "the last one too, completed at the end of the stream";
+    }
+    EXPECT_EQ(lines[3], "packets: 3, ok: 3, bad: 0, idle: 0.000 ms, largest gap: 0.000 ms, skipped records: 6");
 }
 
 TEST(SignalMonitorDrive, MonitorReplacesAStaleSocketButNotALiveOneOrAFile)

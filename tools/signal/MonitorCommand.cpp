@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -40,16 +41,29 @@ namespace {
 
 // Bytes closer together than this count as back to back (clock rounding).
 constexpr std::int64_t kGapToleranceNs = 50;
+// Skipped records named one by one; later ones are only counted.
+constexpr long long kNamedSkips = 10;
+
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::int64_t>::max() : sum;
+}
 
 // Rebuilds the line from the bytes with their line times and decodes it.
 class TrackMonitor {
 public:
-    TrackMonitor(std::ostream& out, bool explain) : out_(out), explain_(explain) {}
+    TrackMonitor(std::ostream& out, std::ostream& err, bool explain) : out_(out), err_(err), explain_(explain) {}
 
+    // A record that is no byte of a line (a rate no device has, a line time
+    // whose distance from the others does not fit in 64 bits) is skipped
+    // with a warning on the error stream.
     void Feed(const TrackRecord& record)
     {
-        if (record.baud == 0)
+        if (const std::string bad = Check(record); !bad.empty()) {
+            Skip(bad);
             return;
+        }
         if (!haveFirst_) {
             firstNs_ = record.lineTimeNs;
             haveFirst_ = true;
@@ -57,7 +71,7 @@ public:
         const std::int64_t frameNs = 10'000'000'000LL / record.baud; // 10 bits of 8N1
         double idleMicros = 0;
         if (!decoder_ || record.baud != baud_) {
-            Drain();
+            Finish();
             decoder_ = std::make_unique<LineDecoder>(static_cast<int>(record.baud));
             baud_ = record.baud;
             originNs_ = record.lineTimeNs;
@@ -65,7 +79,7 @@ public:
         if (haveLast_) {
             const std::int64_t gap = record.lineTimeNs - lastEndNs_;
             if (gap > kGapToleranceNs) {
-                idleNs_ += gap;
+                idleNs_ = SaturatingAdd(idleNs_, gap);
                 largestGapNs_ = std::max(largestGapNs_, gap);
                 idleMicros = static_cast<double>(gap) / 1000.0;
             }
@@ -76,16 +90,55 @@ public:
         Drain();
     }
 
+    // Bytes that are no record of the track wire's format.
+    void SkipMalformed() { Skip("not a record of format version " + std::to_string(kTrackWireVersion)); }
+
+    // The end of the stream: the packet whose end bit came last is complete;
+    // one still under way is not reported.
+    void Finish()
+    {
+        if (!decoder_)
+            return;
+        decoder_->FinishWatching();
+        Drain();
+    }
+
     void PrintSummary() const
     {
-        char line[160];
-        std::snprintf(line, sizeof line, "packets: %lld, ok: %lld, bad: %lld, idle: %.3f ms, largest gap: %.3f ms\n",
+        char line[200];
+        std::snprintf(line, sizeof line, "packets: %lld, ok: %lld, bad: %lld, idle: %.3f ms, largest gap: %.3f ms",
                       packets_, ok_, packets_ - ok_, static_cast<double>(idleNs_) / 1e6,
                       static_cast<double>(largestGapNs_) / 1e6);
-        out_ << line << std::flush;
+        out_ << line;
+        if (skipped_ > 0)
+            out_ << ", skipped records: " << skipped_;
+        out_ << '\n' << std::flush;
     }
 
 private:
+    // Empty for a record that can be fed; otherwise what is wrong with it.
+    std::string Check(const TrackRecord& record) const
+    {
+        if (record.baud == 0 || record.baud > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+            return "baud " + std::to_string(record.baud) + " is no line rate";
+        const std::int64_t frameNs = 10'000'000'000LL / record.baud;
+        std::int64_t unused = 0;
+        if (__builtin_add_overflow(record.lineTimeNs, frameNs, &unused) ||
+            (haveFirst_ && __builtin_sub_overflow(record.lineTimeNs, firstNs_, &unused)) ||
+            (haveLast_ && __builtin_sub_overflow(record.lineTimeNs, lastEndNs_, &unused)))
+            return "line time " + std::to_string(record.lineTimeNs) + " ns is too far from the bytes before it";
+        return {};
+    }
+
+    void Skip(const std::string& why)
+    {
+        ++skipped_;
+        if (skipped_ > kNamedSkips)
+            return;
+        err_ << "railvox-signal monitor: record skipped: " << why << " (" << skipped_ << " skipped so far"
+             << (skipped_ == kNamedSkips ? "; further ones are only counted" : "") << ")" << std::endl;
+    }
+
     // Seconds since the first byte seen, six decimals.
     std::string Time(double micros) const
     {
@@ -117,13 +170,14 @@ private:
     }
 
     std::ostream& out_;
+    std::ostream& err_;
     bool explain_;
     std::unique_ptr<LineDecoder> decoder_;
     std::uint32_t baud_ = 0;
     bool haveFirst_ = false, haveLast_ = false;
     std::int64_t firstNs_ = 0, originNs_ = 0, lastEndNs_ = 0;
     std::int64_t idleNs_ = 0, largestGapNs_ = 0;
-    long long packets_ = 0, ok_ = 0;
+    long long packets_ = 0, ok_ = 0, skipped_ = 0;
 };
 
 // One connected device: bytes that have not yet made a whole record.
@@ -221,6 +275,8 @@ bool ReadRecords(Connection& connection, TrackMonitor& monitor)
             TrackRecord record;
             if (DecodeTrackRecord(connection.pending.data() + used, record))
                 monitor.Feed(record);
+            else
+                monitor.SkipMalformed();
         }
         connection.pending.erase(connection.pending.begin(), connection.pending.begin() + static_cast<std::ptrdiff_t>(used));
         if (static_cast<std::size_t>(n) < sizeof buffer)
@@ -263,7 +319,7 @@ int RunMonitor(CommandContext& context)
         throw std::runtime_error(error);
     err << "railvox-signal monitor: listening on " << path << std::endl;
 
-    TrackMonitor monitor(context.out, explain);
+    TrackMonitor monitor(context.out, err, explain);
     std::vector<Connection> connections;
     for (bool running = true; running;) {
         std::vector<pollfd> waits = {{signals.Get(), POLLIN, 0}, {listener.Get(), POLLIN, 0}};
@@ -294,6 +350,7 @@ int RunMonitor(CommandContext& context)
 
     for (Connection& c : connections)
         ReadRecords(c, monitor);
+    monitor.Finish();
     monitor.PrintSummary();
     ::unlink(path.c_str());
     return ExitOk;

@@ -134,6 +134,10 @@ int CSerialPort::Configure(int bufferSize, int port, int baud, char parity, int 
         if (int e = handle_->SetLineSettings(lineSettings_))
             ReportFailure("SetCommState()", e);
     }();
+    {
+        std::lock_guard guard(healthLock_);
+        health_.SetRate(baud, lineSettings_.baudRate != 0 ? BitsPerFrame(lineSettings_) : 10);
+    }
     handle_->Purge(PURGE_ALL);
     return 1;
 }
@@ -173,6 +177,10 @@ int CSerialPort::StartMonitor(TraceLog& traceLog)
     traceLog_.store(&traceLog);
     if (!handle_ || monitorThread_.joinable())
         return 0;
+    {
+        std::lock_guard guard(healthLock_);
+        health_.Start(NowNs());
+    }
     // Running from before the thread starts, so that a Close right after this
     // still asks it to end.
     monitorRunning_.store(true);
@@ -278,8 +286,13 @@ void CSerialPort::LineMonitor()
 
 void CSerialPort::ActOnEvents(std::uint32_t events, std::uint32_t lastErrorWord)
 {
-    if (events & EV_TXEMPTY)
+    if (events & EV_TXEMPTY) {
+        {
+            std::lock_guard guard(healthLock_);
+            health_.OnDrained(NowNs());
+        }
         transmitEmptySignal_->Set();
+    }
     if (events & (EV_RXCHAR | EV_RXFLAG))
         DrainInput();
     if (events & EV_ERR) {
@@ -302,6 +315,11 @@ void CSerialPort::PerformWrite()
     std::unique_lock lock(portLock_);
     std::size_t written = 0;
     const std::span<const std::uint8_t> bytes(writeBuffer_.data(), static_cast<std::size_t>(length));
+    const std::int64_t writeNs = NowNs();
+    {
+        std::lock_guard guard(healthLock_);
+        health_.OnWrite(writeNs, length);
+    }
     int result = handle_->StartWrite(bytes, written, *writeSignal_);
     if (result == kErrorIoPending) {
         result = handle_->WriteResult(written);
@@ -318,6 +336,36 @@ void CSerialPort::PerformWrite()
         writePending_ = false;
     }
     handOffDone_.notify_all();
+    ReportMinute(writeNs);
+}
+
+void CSerialPort::ReportMinute(std::int64_t nowNs)
+{
+    long long underruns = 0;
+    std::int64_t longestNs = 0;
+    {
+        std::lock_guard guard(healthLock_);
+        if (!health_.TakeMinute(nowNs, underruns, longestNs) || underruns == 0)
+            return;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "Track line: underruns in the last minute: %lld, longest hole: %.1f ms", underruns,
+                  static_cast<double>(longestNs) / 1e6);
+    WriteTrace(text);
+}
+
+LineHealthFigures CSerialPort::LineHealthNow() const
+{
+    std::lock_guard guard(healthLock_);
+    return health_.Figures(NowNs());
+}
+
+std::int64_t CSerialPort::NowNs() const
+{
+    if (context_.clock)
+        return context_.clock->NowNs();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void CSerialPort::DrainInput()
@@ -515,6 +563,10 @@ void CSerialPort::Close()
     if (!configured_)
         return;
     EndMonitor();
+    {
+        std::lock_guard guard(healthLock_);
+        health_.Stop();
+    }
     {
         // The device goes first: it may still set the signals of its work.
         std::lock_guard lock(portLock_);

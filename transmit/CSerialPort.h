@@ -7,8 +7,10 @@
 //
 // It does not choose packets or pace them; the transmit loop does, through
 // `WaitTransmitEmpty` and `WriteToPort`.
+#include "platform/serial/LineClock.h"
 #include "platform/serial/SerialSystem.h"
 #include "platform/system/ThreadPriority.h"
+#include "transmit/LineHealth.h"
 #include "transmit/PortPaths.h"
 
 #include <atomic>
@@ -38,6 +40,9 @@ struct PortContext {
     // How long the transmit thread waits for a write in progress (the hand-
     // off of the next one, a status read) before it gives up.
     std::chrono::milliseconds handOffTimeout{1000};
+    // The clock the line's health is timed on: the virtual track's, or none
+    // for the monotonic clock.
+    const LineClock* clock = nullptr;
 };
 
 class CSerialPort {
@@ -77,6 +82,10 @@ public:
     bool HasFailed() const { return failed_.load(std::memory_order_acquire); }
     std::string FailureReason() const;
 
+    // Underruns and holes of the line since StartMonitor, and of its last
+    // minute; they stay readable after Close. Safe from any thread.
+    LineHealthFigures LineHealthNow() const;
+
 private:
     void LineMonitor();
     void PerformWrite();
@@ -96,6 +105,9 @@ private:
     void WriteTrace(const std::string& line);
     void WriteNotices();
     void EndMonitor();
+    std::int64_t NowNs() const;
+    // On the line monitor, after each write: one trace line per minute with holes.
+    void ReportMinute(std::int64_t nowNs);
     // Reads the device status (caller holds portLock_); answers 0 or the
     // status code.
     int ReadStatus(std::uint32_t& flags, QueueStatus& status);
@@ -136,6 +148,9 @@ private:
     std::mutex handOffLock_;
     std::condition_variable handOffDone_;
     bool writePending_ = false;
+
+    mutable std::mutex healthLock_;
+    LineHealth health_; // guarded by healthLock_
 
     std::atomic<bool> failed_{false};
     mutable std::mutex failureLock_;

@@ -120,6 +120,11 @@ InterfaceState InterfaceDriver::State() const
     return thread_->stoppedByPortFailure() ? InterfaceState::PortFailed : InterfaceState::On;
 }
 
+LineHealthFigures InterfaceDriver::LineHealthNow() const
+{
+    return port_ ? port_->LineHealthNow() : LineHealthFigures{};
+}
+
 std::string InterfaceDriver::FailureReason() const
 {
     switch (State()) {

@@ -65,6 +65,9 @@ public:
     // Why the port did not open, why it failed or why the loop ended; empty
     // when on or off normally.
     std::string FailureReason() const;
+    // The line's underruns and holes since the last switch-on (also after
+    // the switch-off) and in the last minute.
+    LineHealthFigures LineHealthNow() const;
 
 private:
     enum class Switched { Off, On, OpenFailed };

@@ -56,6 +56,11 @@ public:
     std::string SystemDescription() const override { return port_->SystemDescription(); }
     bool Failed() const override { return port_->Failed(); }
     std::string FailureReason() const override { return port_->FailureReason(); }
+    bool SetFeederPriority(ThreadPriority priority, std::string& text) override
+    {
+        return port_->SetFeederPriority(priority, text);
+    }
+    LineHealthFigures LineHealthNow() const override { return port_->LineHealthNow(); }
 
 private:
     std::unique_ptr<TrackPort> port_;

@@ -34,6 +34,7 @@ public:
     std::string SystemDescription() const override { return port_.systemDescription(); }
     bool Failed() const override { return port_.HasFailed(); }
     std::string FailureReason() const override { return port_.FailureReason(); }
+    LineHealthFigures LineHealthNow() const override { return port_.LineHealthNow(); }
 
 private:
     PrioritySetter setPriority_;

@@ -5,6 +5,7 @@
 //
 // It does not choose packets or decide when the interface is on.
 #include "platform/system/ThreadPriority.h"
+#include "transmit/LineHealth.h"
 
 #include <cstdint>
 #include <string>
@@ -52,6 +53,10 @@ public:
         text = "this port sets no priorities";
         return false;
     }
+
+    // Underruns and holes of the line since StartMonitor and in its last
+    // minute; still readable after Close. Safe from any thread.
+    virtual LineHealthFigures LineHealthNow() const { return {}; }
 
     // The operating-system description formed by `Configure`.
     virtual std::string SystemDescription() const = 0;

@@ -229,6 +229,7 @@ void Run(int decoders, double seconds, const bench::StallProbes& probes)
     const auto cpuAfter = ThreadCpuNs();
     const auto policies = ThreadPolicies();
     driver.SwitchOff();
+    const LineHealthFigures health = driver.LineHealthNow();
     hub.Remove(recorder);
     const std::vector<TrackByte> line = recorder.Take();
     if (line.size() < 2) {
@@ -329,6 +330,10 @@ void Run(int decoders, double seconds, const bench::StallProbes& probes)
             std::printf(" >%g ms %lld/%lld", bench::kGapBucketsMs[b - 1], histogram[0][b], histogram[1][b]);
     }
     std::printf("\n");
+    std::printf("  the port's own count: %s (all gaps above a bit time: %lld)\n", UnderrunText(health).c_str(),
+                static_cast<long long>(std::count_if(gaps.begin(), gaps.end(), [](const bench::LineGap& g) {
+                    return g.Length() > kFrameNs / 10;
+                })));
     std::printf("  probes (%s): %zu stalls over %.2f ms, worst lateness %.3f ms\n", probes.PriorityText().c_str(),
                 stalls.size(), static_cast<double>(bench::StallProbes::kLateNs) / 1e6,
                 static_cast<double>(probes.WorstLatenessNs()) / 1e6);

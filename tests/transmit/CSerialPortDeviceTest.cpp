@@ -143,5 +143,34 @@ TEST_F(PortOnDeviceTest, OnTheVirtualTrackTheTransmitEmptyWaitFollowsTheLine)
     EXPECT_TRUE(TraceLines().empty());
 }
 
+TEST_F(PortOnDeviceTest, OnTheVirtualTrackALateWriteIsAnUnderrunWithItsHole)
+{
+    PortContext context = Context(kVirtualDevicePath);
+    context.clock = &clock;
+    CSerialPort port(context);
+    SwitchOn(port);
+    const std::int64_t start = clock.NowNs();
+    const std::vector<std::uint8_t> packet(20, 0xF0);
+    // A write of nothing returns once the write before it is on the device:
+    // each write below is timed at the clock's time when it was made.
+    auto write = [&] {
+        EXPECT_EQ(port.WriteToPort(packet.data(), static_cast<int>(packet.size())), 0u);
+        EXPECT_EQ(port.WriteToPort(nullptr, 0), 0u);
+    };
+    write();
+    write(); // queued behind the first: back to back
+    EXPECT_EQ(port.LineHealthNow().underruns, 0);
+
+    const std::int64_t lineEnd = start + 40 * 10'000'000'000 / 16457;
+    clock.Set(lineEnd + 7'000'000);
+    write();
+    const LineHealthFigures figures = port.LineHealthNow();
+    EXPECT_EQ(figures.underruns, 1);
+    EXPECT_NEAR(static_cast<double>(figures.longestHoleNs), 7e6, 1.0);
+    EXPECT_EQ(figures.recentUnderruns, 1);
+    port.Close();
+    EXPECT_EQ(port.LineHealthNow().underruns, 1); // still there after the switch-off
+}
+
 } // namespace
 } // namespace railvox::testing

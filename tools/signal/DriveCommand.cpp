@@ -245,6 +245,7 @@ int RunDrive(CommandContext& context)
     const bool stoppedAsAsked = RunUntilStopped(driver, stopSignals, request.seconds);
     const std::string failure = driver.FailureReason();
     driver.SwitchOff();
+    context.err << "railvox-signal drive: " << UnderrunText(driver.LineHealthNow()) << '\n';
     if (!stoppedAsAsked) {
         context.err << "railvox-signal drive: the interface stopped: " << failure << '\n';
         return ExitFailed;

@@ -235,6 +235,7 @@ int RunServe(CommandContext& context) {
 
     service.Stop();
     station.SwitchOff();
+    say(UnderrunText(driver.LineHealthNow()));
     say("stopped");
     return ExitOk;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Railvox needs to build, test and run, if any
-# are missing. Uses sudo when not run as root.
+# Installs the Debian 12 packages Railvox needs to build, test, run and
+# package (dpkg-shlibdeps, lintian and the validators), if any are missing.
+# Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libdbus-1-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-dejavu-extra
+  dpkg-dev file lintian desktop-file-utils appstream systemd man-db
 )
 
 missing=()

@@ -1,7 +1,7 @@
 // The manual pages (packaging/man) against the programs' own --help: every
 // command, sub-form and option the help lists is in the manual, under its
-// command, and the manual names no option the help does not. Also --version
-// and the version the manual pages carry.
+// command, and the manual names no option the help does not. Also --version,
+// and the version the package's hand-written files carry.
 //
 // When a test here fails after an option was added or removed, edit the
 // manual page named in the message: the command's ".SS" section under
@@ -179,11 +179,11 @@ void ExpectManualMatchesHelp(const std::string& program, const std::string& manu
 }
 
 TEST(ManualPages, SignalToolManualNamesEveryCommandAndOptionItsHelpLists) {
-    ExpectManualMatchesHelp(RAILVOX_SIGNAL, RAILVOX_MANUALS "/railvox-signal.1");
+    ExpectManualMatchesHelp(RAILVOX_SIGNAL, RAILVOX_PACKAGING "/man/railvox-signal.1");
 }
 
 TEST(ManualPages, ProgramManualNamesEveryOptionItsHelpLists) {
-    ExpectManualMatchesHelp(RAILVOX_PROGRAM, RAILVOX_MANUALS "/railvox.1");
+    ExpectManualMatchesHelp(RAILVOX_PROGRAM, RAILVOX_PACKAGING "/man/railvox.1");
 }
 
 TEST(ManualPages, ReadTheParsedHelpAsItIsMeant) {
@@ -206,11 +206,24 @@ TEST(Versions, BothProgramsPrintTheirNameAndTheProjectVersion) {
         EXPECT_EQ(run.status, 0) << name << ": " << run.err;
         EXPECT_EQ(run.out, std::string(name) + " " RAILVOX_VERSION "\n");
     }
-    for (const char* page : {"/railvox.1", "/railvox-signal.1"}) {
-        const std::string text = ReadFile(std::string(RAILVOX_MANUALS) + page);
+}
+
+// The files of the package that name the version by hand: the manual pages'
+// headers, the Debian changelog's newest entry and the metainfo's newest release.
+TEST(Versions, PackageFilesNameTheProjectVersion) {
+    for (const char* page : {"/man/railvox.1", "/man/railvox-signal.1"}) {
+        const std::string text = ReadFile(std::string(RAILVOX_PACKAGING) + page);
         EXPECT_NE(text.find("\"Railvox " RAILVOX_VERSION "\""), std::string::npos)
             << page << ": its .TH line names another version than " RAILVOX_VERSION;
     }
+    EXPECT_TRUE(ReadFile(RAILVOX_PACKAGING "/changelog").starts_with("railvox (" RAILVOX_VERSION ")"))
+        << "packaging/changelog: its newest entry is not for " RAILVOX_VERSION;
+    const std::string metainfo = ReadFile(RAILVOX_PACKAGING "/railvox.metainfo.xml.in");
+    const std::string newest = "<release version=\"" RAILVOX_VERSION "\"";
+    const auto release = metainfo.find("<release ");
+    ASSERT_NE(release, std::string::npos);
+    EXPECT_EQ(metainfo.compare(release, newest.size(), newest), 0)
+        << "packaging/railvox.metainfo.xml.in: its newest release is not " RAILVOX_VERSION;
 }
 
 } // namespace

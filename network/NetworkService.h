@@ -38,6 +38,19 @@ struct NetworkSettings {
     bool announce = true;   // mDNS, never when local only
 };
 
+// The servers asked for on this machine only, on any free ports, not
+// announced: for programs that bring their own clients (measuring, tests).
+inline NetworkSettings LoopbackSettings(bool withrottle, bool dccex) {
+    NetworkSettings settings;
+    settings.withrottle = withrottle;
+    settings.withrottlePort = 0;
+    settings.dccex = dccex;
+    settings.dccexPort = 0;
+    settings.localOnly = true;
+    settings.announce = false;
+    return settings;
+}
+
 class NetworkService final : public QObject, private LayoutListener {
     Q_OBJECT
 public:

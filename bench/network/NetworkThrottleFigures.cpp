@@ -9,11 +9,8 @@
 //
 // usage: network_throttle_figures [--seconds N] [--clients N] [--rate PER_SECOND]
 //
-#include "TrackPackets.h"
-#include "network/HeadlessStation.h"
-#include "network/NetworkService.h"
+#include "VirtualTrackStation.h"
 #include "network/SpeedScale.h"
-#include "platform/serial/TrackObserver.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -40,14 +37,6 @@ using namespace railvox;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class Recorder final : public TrackObserver {
-public:
-    void OnTrackBytes(std::span<const TrackByte> bytes, int baud) override {
-        for (const TrackByte& b : bytes) packets.Add(b.lineTimeNs, b.value, baud);
-    }
-    test::TrackPackets packets;
-};
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -128,22 +117,10 @@ int Run(int argc, char** argv) {
     }
     QCoreApplication application(argc, argv);
 
-    Recorder recorder;
-    TrackHub hub;
-    hub.Add(recorder);
-    HeadlessStation station("virtual", 0, &hub);
-    if (std::string why; !station.SwitchOn(why)) {
-        std::fprintf(stderr, "cannot open the virtual track: %s\n", why.c_str());
-        return 1;
-    }
-    DecoderTable& table = station.Table();
-    NetworkService service(table, station.Power());
-    NetworkSettings settings;
-    settings.withrottlePort = 0;
-    settings.dccex = false;
-    settings.localOnly = true;
-    settings.announce = false;
-    if (!service.Start(settings)) return 1;
+    bench::VirtualTrackStation track;
+    if (!track.Start(true, false)) return 1;
+    DecoderTable& table = track.station.Table();
+    NetworkService& service = track.service;
     const int port = service.WiThrottlePort();
     QueuedTimes queuedTimes;
     service.Layout().Subscribe(&queuedTimes);
@@ -170,7 +147,7 @@ int Run(int argc, char** argv) {
     QTimer::singleShot(100, [&] { application.quit(); });
     application.exec();
 
-    const std::vector<test::TrackPacket> packets = recorder.packets.Take();
+    const std::vector<test::TrackPacket> packets = track.packets.Take();
     service.Layout().Unsubscribe(&queuedTimes);
     std::vector<double> delaysMs, goalsMs, toQueueMs;
     for (const Command& c : commands) {
@@ -232,9 +209,6 @@ int Run(int argc, char** argv) {
     std::printf("  service thread CPU %.2f %% of one core (%.1f us per command); whole process %.1f %% (incl. transmit, line monitor, clients)\n",
                 100 * cpu / wall, 1e6 * cpu / static_cast<double>(std::max(1L, commandsSent)), 100 * process / wall);
     std::printf("  speed queue backlog at the end: %d entries (about %.0f ms of line time)\n", backlog, backlog * (goal - 5.0));
-    service.Stop();
-    station.SwitchOff();
-    hub.Remove(recorder);
     return 0;
 }
 

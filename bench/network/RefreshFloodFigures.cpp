@@ -13,10 +13,7 @@
 //   --room: how many locomotives clients may add to the refresh cycle
 //           (default: the program's own room)
 //
-#include "TrackPackets.h"
-#include "network/HeadlessStation.h"
-#include "network/NetworkService.h"
-#include "platform/serial/TrackObserver.h"
+#include "VirtualTrackStation.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -41,14 +38,6 @@ using namespace railvox;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class Recorder final : public TrackObserver {
-public:
-    void OnTrackBytes(std::span<const TrackByte> bytes, int baud) override {
-        for (const TrackByte& b : bytes) packets.Add(b.lineTimeNs, b.value, baud);
-    }
-    test::TrackPackets packets;
-};
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
@@ -139,23 +128,12 @@ int Run(int argc, char** argv) {
     }
     QCoreApplication application(argc, argv);
 
-    Recorder recorder;
-    TrackHub hub;
-    hub.Add(recorder);
-    HeadlessStation station("virtual", 0, &hub);
-    if (std::string why; !station.SwitchOn(why)) {
-        std::fprintf(stderr, "cannot open the virtual track: %s\n", why.c_str());
-        return 1;
-    }
-    DecoderTable& table = station.Table();
-    NetworkService service(table, station.Power());
+    bench::VirtualTrackStation track;
+    if (!track.Start(true, true)) return 1;
+    DecoderTable& table = track.station.Table();
+    NetworkService& service = track.service;
+    test::TrackPackets& packets = track.packets;
     if (room >= 0) service.Layout().SetRefreshRoom(room);
-    NetworkSettings settings;
-    settings.withrottlePort = 0;
-    settings.dccexPort = 0;
-    settings.localOnly = true;
-    settings.announce = false;
-    if (!service.Start(settings)) return 1;
 
     // 1. The clients take their locomotives, from address 200 on.
     std::atomic<int> acquired{0}, refused{0}, clientsDone{0};
@@ -190,11 +168,11 @@ int Run(int argc, char** argv) {
     // 2. The refresh period, once the speed queue has emptied.
     Serve(application, [&] { return table.speedQueue.Count() == 0 && !service.Layout().HasWaitingSpeeds(); },
           std::chrono::seconds(120));
-    recorder.packets.Take();
+    packets.Take();
     const std::vector<int> inUse = service.Layout().AddressesInUse();
     std::map<int, std::vector<std::int64_t>> seen;
     const auto collect = [&] {
-        for (const auto& p : recorder.packets.Take())
+        for (const auto& p : packets.Take())
             if (const int a = AddressOf(p.bytes); a > 0) seen[a].push_back(p.startNs);
     };
     // Until every decoder in use has had three packets of the cycle (two full rounds).
@@ -228,7 +206,7 @@ int Run(int argc, char** argv) {
     std::int64_t broadcastNs = 0;
     std::map<int, std::int64_t> stoppedNs;
     const bool allStopped = Serve(application, [&] {
-        for (const auto& p : recorder.packets.Take()) {
+        for (const auto& p : packets.Take()) {
             if (p.bytes == std::vector<std::uint8_t>{0x00, 0x61, 0x61} && broadcastNs == 0) broadcastNs = p.endNs;
             if (const int a = AddressOf(p.bytes); a > 0 && IsEmergencyStop(p.bytes) && !stoppedNs.count(a)) stoppedNs[a] = p.endNs;
         }
@@ -242,9 +220,6 @@ int Run(int argc, char** argv) {
                 Ms(broadcastNs - sentNs), stoppedNs.count(3) ? Ms(stoppedNs[3] - sentNs) : 0.0, stoppedNs.size(),
                 Ms(lastNs - sentNs), allStopped ? "" : " (not all within 300 s)");
 
-    service.Stop();
-    station.SwitchOff();
-    hub.Remove(recorder);
     return 0;
 }
 

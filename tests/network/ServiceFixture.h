@@ -26,15 +26,8 @@ protected:
 
     void StartService(bool withrottle, bool dccex) {
         service = std::make_unique<NetworkService>(table, power, clock.Function());
-        NetworkSettings settings;
-        settings.withrottle = withrottle;
-        settings.withrottlePort = 0;
-        settings.dccex = dccex;
-        settings.dccexPort = 0;
-        settings.localOnly = true;
-        settings.announce = false;
         QString error;
-        ASSERT_TRUE(service->Start(settings, &error)) << error.toStdString();
+        ASSERT_TRUE(service->Start(LoopbackSettings(withrottle, dccex), &error)) << error.toStdString();
     }
 
     // Sends each exchange, expects exactly its answer, then sends `probe` and

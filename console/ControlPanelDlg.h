@@ -14,10 +14,12 @@
 // packet that carries it. The panel keeps a copy of the shown decoder's
 // state; RefreshPanel brings the controls back in line with the table.
 //
-// The interface: a switch-on whose port does not open leaves the interface
-// off and says "COM%d failed", with the system's reason as the status line's
-// tool tip, so that the next On tries again. A port that fails while on is
-// switched off and reported the same way.
+// The interface: the status line says what is in use ("COM1 open (virtual
+// track)", "COM1 open (/dev/ttyUSB0)"), and On or Off shows pressed in,
+// whichever is in force. A switch-on whose port does not open leaves the
+// interface off and says "COM1 failed: " and the system's reason (whole in
+// the status line's tool tip), so that the next On tries again. A port that
+// fails while on is switched off and reported the same way.
 //
 // Network throttles (off until the operator switches them on; the choice is
 // remembered): every client command reaches the table on this thread; a
@@ -173,6 +175,9 @@ private:
     void TellClientsPower();
     void WriteStatus(const QString& text, const QString& toolTip = {});
     void ReportSwitchOnFailure();
+    QString DeviceInUse() const;
+    // `otherwise` stands in for an empty reason.
+    void WriteFailure(const std::string& reason, const QString& otherwise);
     void OnInterfaceStopped();
     // `value` limited to lowest..highest; a limit is written into the field,
     // and for a `typed` value a notice says so.

@@ -1,4 +1,7 @@
 // The panel's switch control and the track interface's On and Off.
+// The serial header comes before Qt's: it names a parameter "signals".
+#include "platform/serial/SerialSystem.h"
+
 #include "console/ControlPanelDlg.h"
 
 #include "platform/settings/SettingsStore.h"
@@ -58,12 +61,38 @@ void ControlPanelDlg::OnSwitchEditChange()
     ShowAccessoryState();
 }
 
+// The status line shows as much of `text` as its two lines hold, cut with an
+// ellipsis; the tool tip holds `toolTip`, or the whole text when it was cut.
+// On and Off show which of them is in force.
 void ControlPanelDlg::WriteStatus(const QString& text, const QString& toolTip)
 {
     m_strStatus = text;
-    SetDlgItemText(1034, m_strStatus);
+    const QString shown = SetDlgItemTextFitted(1034, m_strStatus);
     if (QWidget* status = GetDlgItem(1034))
-        status->setToolTip(toolTip);
+        status->setToolTip(!toolTip.isEmpty() ? toolTip : shown != text ? text : QString());
+    m_btnOn.engaged = m_bInterfaceOn != 0;
+    m_btnOff.engaged = m_bInterfaceOn == 0;
+    InvalidateDlgItem(1032, true);
+    InvalidateDlgItem(1033, true);
+}
+
+// "virtual track" or the device path COM `m_nComPort` + 1 opens.
+QString ControlPanelDlg::DeviceInUse() const
+{
+    const std::string path = SettingsPortPaths(services_.settings)(m_nComPort + 1);
+    return path == kVirtualDevicePath ? QStringLiteral("virtual track") : QString::fromStdString(path);
+}
+
+// "COM1 failed: <the system's reason>" on the status line, the whole
+// reason with the operation that failed in the tool tip.
+void ControlPanelDlg::WriteFailure(const std::string& reason, const QString& otherwise)
+{
+    const QString head = QString::asprintf("COM%d failed", m_nComPort + 1);
+    const QString whole = reason.empty() ? otherwise : QString::fromStdString(reason);
+    // The reasons read "<operation>: <the system's message>".
+    const qsizetype cut = whole.lastIndexOf(QStringLiteral(": "));
+    const QString brief = cut < 0 ? whole : whole.mid(cut + 2);
+    WriteStatus(head + QStringLiteral(": ") + brief, head + QStringLiteral(": ") + whole);
 }
 
 void ControlPanelDlg::OnInterfaceOn()
@@ -89,15 +118,13 @@ void ControlPanelDlg::SwitchInterfaceOn()
         return;
     }
     m_bInterfaceOn = 1;
-    WriteStatus(QString::asprintf("COM%d open", m_nComPort + 1));
+    WriteStatus(QString::asprintf("COM%d open (", m_nComPort + 1) + DeviceInUse() + QLatin1Char(')'));
 }
 
 void ControlPanelDlg::ReportSwitchOnFailure()
 {
     // The interface stays off, so the next On tries again.
-    const std::string reason = m_pInterface->FailureReason();
-    WriteStatus(QString::asprintf("COM%d failed", m_nComPort + 1),
-                reason.empty() ? QStringLiteral("The port did not open.") : QString::fromStdString(reason));
+    WriteFailure(m_pInterface->FailureReason(), QStringLiteral("The port did not open."));
 }
 
 void ControlPanelDlg::OnInterfaceOff()
@@ -125,8 +152,7 @@ void ControlPanelDlg::OnInterfaceStopped()
     const std::string reason = m_pInterface->FailureReason();
     m_pInterface->SwitchOff(); // closes the failed port; the next On opens a new one
     m_bInterfaceOn = 0;
-    WriteStatus(QString::asprintf("COM%d failed", m_nComPort + 1),
-                reason.empty() ? QStringLiteral("The port stopped working.") : QString::fromStdString(reason));
+    WriteFailure(reason, QStringLiteral("The port stopped working."));
     TellClientsPower();
 }
 

@@ -229,7 +229,7 @@ void ArrowButton::DrawArrowCaption(DeviceContext& dc, const ItemState& state, in
     }
     const Region clipRegion = Region::CreateRectRgnIndirect(clip);
     dc.SelectClipRgn(&clipRegion);
-    DrawCaptionText(dc, caption, QPoint(x, y), extent, state, CaptionStyle::Plain);
+    DrawCaptionText(dc, caption, QPoint(x, y), extent, state);
 }
 
 void ArrowButton::DrawItem(const DrawItemStruct& item)

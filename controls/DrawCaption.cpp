@@ -2,12 +2,10 @@
 
 #include "platform/ui/DeviceContext.h"
 #include "platform/ui/OwnerDrawButton.h"
-#include "platform/ui/SystemColours.h"
 
 namespace railvox {
 
-void DrawCaptionText(DeviceContext& dc, const QString& text, QPoint at, QSize size, const ItemState& state,
-                     CaptionStyle style)
+void DrawCaptionText(DeviceContext& dc, const QString& text, QPoint at, QSize size, const ItemState& state)
 {
     int x = at.x();
     int y = at.y();
@@ -18,24 +16,18 @@ void DrawCaptionText(DeviceContext& dc, const QString& text, QPoint at, QSize si
     dc.SetBkMode(BkMode::Transparent);
     if (state.disabled) {
         dc.DrawState(text, x, y, size.width(), size.height(), DrawStateStyle::Disabled);
-    } else if (style == CaptionStyle::Engraved) {
-        const QColor old = dc.SetTextColor(GetSysColor(SysColour::BtnHighlight));
-        dc.TextOut(x, y, text);
-        dc.SetTextColor(GetSysColor(SysColour::DkShadow3D));
-        dc.TextOut(x - 1, y - 1, text);
-        dc.SetTextColor(old);
     } else {
         dc.TextOut(x, y, text);
     }
 }
 
 void DrawCentredCaption(DeviceContext& dc, const QString& text, QPoint centre, const Region& clip,
-                        const ItemState& state, CaptionStyle style)
+                        const ItemState& state)
 {
     dc.SelectClipRgn(&clip);
     const QSize size = dc.GetTextExtentPoint32(text);
     const QPoint at(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
-    DrawCaptionText(dc, text, at, size, state, style);
+    DrawCaptionText(dc, text, at, size, state);
     dc.SelectClipRgn(nullptr);
 }
 

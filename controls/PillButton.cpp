@@ -68,19 +68,21 @@ void PillButton::DrawFlatCapsule(DeviceContext& dc, int r)
 }
 
 // Four shaded half circles, raised or pressed, and for a capsule the straight
-// edges between them.
+// edges between them: an outer ring from the shadow colour on the lit side to
+// the dark shadow opposite, so that the button's edge shows on a face of the
+// window's colour, and an inner ring light above and dark below (raised) or
+// the other way round (pressed).
 void PillButton::DrawShadedRim(DeviceContext& dc, int r, bool pressed)
 {
     const QPoint lc = leftCentre;
     const QPoint rc = rightCentre;
     const QColor highlight = GetSysColor(SysColour::BtnHighlight);
-    const QColor light = GetSysColor(SysColour::Light3D);
     const QColor shadow = GetSysColor(SysColour::BtnShadow);
     const QColor dark = GetSysColor(SysColour::DkShadow3D);
-    const QColor outerA = pressed ? dark : highlight;
-    const QColor outerB = pressed ? highlight : dark;
-    const QColor innerA = pressed ? shadow : light;
-    const QColor innerB = pressed ? light : shadow;
+    const QColor outerA = pressed ? dark : shadow;
+    const QColor outerB = pressed ? shadow : dark;
+    const QColor innerA = pressed ? shadow : highlight;
+    const QColor innerB = pressed ? highlight : shadow;
 
     DrawShadedHalfCircle(dc, lc.x(), lc.y(), r, outerA, outerB, kPillButtonLight, CircleSide::Left);
     DrawShadedHalfCircle(dc, rc.x(), rc.y(), r, outerA, outerB, kPillButtonLight, CircleSide::Right);
@@ -89,20 +91,30 @@ void PillButton::DrawShadedRim(DeviceContext& dc, int r, bool pressed)
     if (!stretched)
         return;
 
-    const auto edge = [&](int y, QColor colour) {
-        dc.SelectObject(Pen::Solid(colour));
+    // Each edge continues the colour the half circle has at its end.
+    for (int y : {lc.y() - r, lc.y() - r + 1, lc.y() + r, lc.y() + r - 1}) {
+        dc.SelectObject(Pen::Solid(dc.GetPixel(lc.x(), y)));
         dc.MoveTo(lc.x(), y);
         dc.LineTo(rc.x(), y);
-    };
-    if (pressed) {
-        edge(1, dark);
-        edge(2, shadow);
-        edge(lc.y() + r - 1, light);
-        edge(lc.y() + r, highlight);
-    } else {
-        // Each edge continues the colour the half circle has at its end.
-        for (int y : {1, 2, lc.y() + r, lc.y() + r - 1})
-            edge(y, dc.GetPixel(lc.x(), y));
+    }
+}
+
+// A dotted outline `inset` pixels inside the outer ring: half circles at both
+// ends joined by straight lines.
+void PillButton::DrawFocusCapsule(DeviceContext& dc, int r, QColor colour)
+{
+    const QPoint lc = leftCentre;
+    const QPoint rc = rightCentre;
+    const Region left = Region::CreateRectRgn(0, 0, lc.x() + 1, lc.y() + r + 1);
+    dc.SelectClipRgn(&left);
+    DrawCircleOutline(dc, lc.x(), lc.y(), r, colour, true);
+    const Region right = Region::CreateRectRgn(rc.x(), 0, rc.x() + r + 1, rc.y() + r + 1);
+    dc.SelectClipRgn(&right);
+    DrawCircleOutline(dc, rc.x(), rc.y(), r, colour, true);
+    dc.SelectClipRgn(nullptr);
+    for (int x = lc.x() + 2; x < rc.x(); x += 2) {
+        dc.SetPixelV(x, lc.y() - r, colour);
+        dc.SetPixelV(x, lc.y() + r, colour);
     }
 }
 
@@ -112,9 +124,20 @@ void PillButton::DrawItem(const DrawItemStruct& item)
     const ItemState& state = item.itemState;
     const QPoint c = centre;
     const bool focusRings = state.focus && drawFocusCircle && !stretched;
+    const bool sunken = state.selected || engaged;
 
     dc.SaveDC();
-    dc.FillSolidRect(item.itemRect, GetSysColor(SysColour::BtnFace));
+    const QColor face = GetSysColor(SysColour::BtnFace);
+    dc.FillSolidRect(item.itemRect, face);
+    if (engaged) {
+        const QColor tint = GetSysColor(SysColour::Highlight);
+        const auto mix = [](int a, int b) { return (2 * a + b) / 3; };
+        const Region shape = Region::CreateEllipticRgn(0, 0, item.itemRect.right, item.itemRect.bottom);
+        dc.SelectClipRgn(&shape);
+        dc.FillSolidRect(item.itemRect, QColor(mix(face.red(), tint.red()), mix(face.green(), tint.green()),
+                                               mix(face.blue(), tint.blue())));
+        dc.SelectClipRgn(nullptr);
+    }
 
     int r = radius;
     if (focusRings) {
@@ -133,7 +156,7 @@ void PillButton::DrawItem(const DrawItemStruct& item)
             r = r - 2;
         }
     } else {
-        DrawShadedRim(dc, r, state.selected);
+        DrawShadedRim(dc, r, sunken);
     }
     dc.SelectObject(previousPen);
 
@@ -142,11 +165,15 @@ void PillButton::DrawItem(const DrawItemStruct& item)
         const Region clip = stretched
             ? Region::CreateRectRgn(leftCentre.x() - r / 2, c.y() - r, rightCentre.x() + r / 2, c.y() + r)
             : Region::CreateEllipticRgn(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
-        DrawCentredCaption(dc, caption, c, clip, state, CaptionStyle::Engraved);
+        const QColor old = dc.SetTextColor(GetSysColor(SysColour::BtnText));
+        DrawCentredCaption(dc, caption, c, clip, state);
+        dc.SetTextColor(old);
     }
 
     if (focusRings)
         DrawCircleOutline(dc, c.x(), c.y(), r - 2, Qt::black, true);
+    else if (state.focus && stretched)
+        DrawFocusCapsule(dc, r - 3, GetSysColor(SysColour::BtnText));
 
     dc.RestoreDC(-1);
 }

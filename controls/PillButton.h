@@ -1,9 +1,15 @@
 #pragma once
-// A push button with a shaded 3-D rim on the button colour and an engraved
-// caption. Not wider than tall it is a circle; wider than tall it keeps its
-// size and becomes a capsule: two shaded half circles joined by straight
-// top and bottom edges. A capsule shows no focus rings.
+// A push button with a shaded 3-D rim on the button colour and its caption
+// in the button-text colour (greyed when disabled). Not wider than tall it is
+// a circle; wider than tall it keeps its size and becomes a capsule: two
+// shaded half circles joined by straight top and bottom edges. The rim's
+// outer ring is a dark outline, shaded darker away from the light; the inner
+// ring gives the raised or pressed look. Focus: rings on a circle, a dotted
+// outline inside a capsule's rim. An `engaged` button (the one of a pair
+// that is in force) is drawn pressed in on a face tinted with the highlight
+// colour.
 
+#include <QColor>
 #include <QPoint>
 
 #include "platform/ui/OwnerDrawButton.h"
@@ -22,6 +28,9 @@ public:
     QPoint RightCentre() const { return rightCentre; }
     int Radius() const { return radius; }
     bool Stretched() const { return stretched; }
+
+    // Written by the owner, who asks for the repaint.
+    bool engaged = false;
     const Region& WindowShape() const { return region; }
 
 protected:
@@ -32,6 +41,7 @@ protected:
 private:
     void DrawFlatCapsule(DeviceContext& dc, int r);
     void DrawShadedRim(DeviceContext& dc, int r, bool pressed);
+    void DrawFocusCapsule(DeviceContext& dc, int r, QColor colour);
 
     Region region;
     QPoint centre;

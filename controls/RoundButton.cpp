@@ -72,7 +72,7 @@ void RoundButton::DrawItem(const DrawItemStruct& item)
     const QString caption = GetWindowText();
     if (!caption.isEmpty()) {
         const Region clip = Region::CreateEllipticRgn(cx - r, cy - r, cx + r, cy + r);
-        DrawCentredCaption(dc, caption, centre, clip, state, CaptionStyle::Plain);
+        DrawCentredCaption(dc, caption, centre, clip, state);
     }
 
     if (focusRings)

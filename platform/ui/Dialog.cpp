@@ -4,6 +4,7 @@
 #include "platform/ui/ControlId.h"
 #include "platform/ui/DialogFont.h"
 #include "platform/ui/DialogStyle.h"
+#include "platform/ui/FittedText.h"
 #include "platform/ui/GroupFrame.h"
 #include "platform/ui/ProgramWrite.h"
 #include "platform/ui/Resources.h"
@@ -585,6 +586,19 @@ void Dialog::SetDlgItemText(int id, const QString& text)
         button->setText(text);
     else if (auto* box = qobject_cast<QGroupBox*>(control))
         box->setTitle(text);
+}
+
+QString Dialog::SetDlgItemTextFitted(int id, const QString& text)
+{
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(id));
+    if (label == nullptr) {
+        SetDlgItemText(id, text);
+        return text;
+    }
+    const QString shown = FitText(label->font(), text, label->size());
+    ProgramWrite guard(label);
+    label->setText(shown);
+    return shown;
 }
 
 QString Dialog::GetDlgItemText(int id) const

@@ -109,6 +109,9 @@ public:
     // ----- controls by id
     QWidget* GetDlgItem(int id) const;
     void SetDlgItemText(int id, const QString& text);
+    // Writes `text` into the text control `id` as it fits the control's box
+    // (FitText.h) and answers what it shows.
+    QString SetDlgItemTextFitted(int id, const QString& text);
     QString GetDlgItemText(int id) const;
     void SetDlgItemInt(int id, int value);
     // The text read as a signed decimal number; text that is not a number

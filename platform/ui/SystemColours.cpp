@@ -21,6 +21,7 @@ QColor SysColourFrom(const QPalette& palette, SysColour which)
     case SysColour::BtnShadow: return palette.color(QPalette::Active, QPalette::Dark);
     case SysColour::DkShadow3D: return palette.color(QPalette::Active, QPalette::Shadow);
     case SysColour::BtnText: return palette.color(QPalette::Active, QPalette::ButtonText);
+    case SysColour::Highlight: return palette.color(QPalette::Active, QPalette::Highlight);
     }
     return {};
 }

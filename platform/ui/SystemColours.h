@@ -15,7 +15,8 @@ namespace railvox {
 //   BtnShadow   the inner shadow edge        (QPalette::Dark)
 //   DkShadow3D  the outer, darkest edge      (QPalette::Shadow)
 //   BtnText     the caption of a button      (QPalette::ButtonText)
-enum class SysColour { BtnFace, BtnHighlight, Light3D, BtnShadow, DkShadow3D, BtnText };
+//   Highlight   what is chosen or in force   (QPalette::Highlight)
+enum class SysColour { BtnFace, BtnHighlight, Light3D, BtnShadow, DkShadow3D, BtnText, Highlight };
 
 // The colour of one role in the given palette (active colour group).
 QColor SysColourFrom(const QPalette& palette, SysColour which);

@@ -4,6 +4,7 @@
 #include "PanelFixture.h"
 
 #include "FakeTrackPort.h"
+#include "tests/platform/serial/PseudoTerminal.h"
 
 #include <gmock/gmock.h>
 
@@ -18,6 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using railvox::testing::PseudoTerminal;
 
 using ControlPanelSwitch = PanelFixture;
 
@@ -78,18 +80,24 @@ TEST_F(ControlPanelInterface, OnAndOffWithNothingStoredUseComOne)
 {
     SetPath(1, "virtual");
     Open();
+    EXPECT_FALSE(panel->m_btnOn.engaged);
+    EXPECT_TRUE(panel->m_btnOff.engaged) << "Off is in force at the start";
     Click(1032);
-    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
     EXPECT_TRUE(panel->m_bInterfaceOn);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
+    EXPECT_TRUE(panel->m_btnOn.engaged);
+    EXPECT_FALSE(panel->m_btnOff.engaged);
 
     Click(1032); // unchanged settings: nothing happens
-    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
 
     Click(1033);
     EXPECT_EQ(Text(1034), "COM1 closed");
     EXPECT_FALSE(panel->m_bInterfaceOn);
+    EXPECT_FALSE(panel->m_btnOn.engaged);
+    EXPECT_TRUE(panel->m_btnOff.engaged);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
 
     panel->SetDlgItemText(1034, "marker");
@@ -103,13 +111,13 @@ TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
     SetPath(2, "virtual");
     Open();
     Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open");
+    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
 
     store.WriteProfileInt("Interface", "com", 1);
     store.WriteProfileInt("Interface", "baud", 1);
-    EXPECT_EQ(Text(1034), "COM1 open"); // nothing until On
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)"); // nothing until On
     Click(1032);
-    EXPECT_EQ(Text(1034), "COM2 open");
+    EXPECT_EQ(Text(1034), "COM2 open (virtual track)");
     EXPECT_EQ(panel->m_nComPort, 1);
     EXPECT_EQ(panel->m_nBaudIndex, 1);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
@@ -129,7 +137,7 @@ TEST_F(ControlPanelInterface, StoredPortOutsideComOneToFourReadsAsNoPortChosen)
         EXPECT_EQ(Text(1034), "COM0 closed");
         Click(1032); // no device for it: reported, and the interface stays off
         EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
-        EXPECT_EQ(Text(1034), "COM0 failed");
+        EXPECT_THAT(Text(1034).toStdString(), ::testing::StartsWith("COM0 failed: "));
         EXPECT_FALSE(panel->m_bInterfaceOn);
         panel.reset();
     }
@@ -140,13 +148,14 @@ TEST_F(ControlPanelInterface, APortThatDoesNotOpenIsReportedAndTheNextOnTriesAga
     SetPath(1, folder.filePath("no-such-tty").toStdString());
     Open();
     Click(1032);
-    EXPECT_EQ(Text(1034), "COM1 failed");
+    EXPECT_TRUE(Text(1034).replace('\n', ' ').startsWith("COM1 failed: No such file"))
+        << "the reason without hovering: " << Text(1034).toStdString();
     EXPECT_THAT(StatusTip().toStdString(), HasSubstr("no-such-tty"));
     EXPECT_FALSE(panel->m_bInterfaceOn);
 
     SetPath(1, "virtual"); // the operator fixes the device
     Click(1032);
-    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
     EXPECT_TRUE(StatusTip().isEmpty());
     EXPECT_TRUE(panel->m_bInterfaceOn);
 }
@@ -165,15 +174,83 @@ TEST_F(ControlPanelInterface, APortThatFailsWhileOnIsReportedAndSwitchedOff)
         return port;
     });
     Click(1032);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(1034) == "COM1 failed"; }, 5000)) << Text(1034).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(1034) == "COM1 failed: device unplugged"; }, 5000))
+        << Text(1034).toStdString();
     EXPECT_THAT(StatusTip().toStdString(), HasSubstr("device unplugged"));
     EXPECT_FALSE(panel->m_bInterfaceOn);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
+    EXPECT_TRUE(panel->m_btnOff.engaged);
 
     Click(1032); // a new port; the transmit loop runs again
-    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(Text(1034), "COM1 open (/dev/ttyS0)") << "the device stored for COM1, by default";
     second->WaitForWrites(3);
     Click(1033);
+}
+
+// The virtual track taken by another program is busy exactly as a serial
+// device taken by another program is: the same status line, and a tool tip
+// that differs only in the device's path.
+TEST_F(ControlPanelInterface, AVirtualTrackInUseElsewhereIsBusyLikeARealPort)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    LinuxSerialSystem otherProgram{VirtualTrackSetup{nullptr, nullptr, {}}};
+    int error = 0;
+    auto heldTrack = otherProgram.Open(kVirtualDevicePath, error);
+    ASSERT_NE(heldTrack, nullptr) << error;
+    auto heldPort = otherProgram.Open(pty.Path(), error);
+    ASSERT_NE(heldPort, nullptr) << error;
+
+    SetPath(1, "virtual");
+    SetPath(2, pty.Path());
+    Open();
+    Click(1032);
+    const QString virtualLine = Text(1034);
+    const QString virtualTip = StatusTip();
+    EXPECT_FALSE(panel->m_bInterfaceOn);
+    store.WriteProfileInt("Interface", "com", 0 + 1);
+    Click(1032);
+    EXPECT_EQ(Text(1034), QString(virtualLine).replace("COM1", "COM2"));
+    EXPECT_EQ(Text(1034), "COM2 failed: Device or resource busy");
+    EXPECT_EQ(StatusTip(), QString(virtualTip).replace("COM1", "COM2").replace("virtual", QString::fromStdString(pty.Path())));
+    EXPECT_EQ(StatusTip().toStdString(), "COM2 failed: Open COM2 (" + pty.Path() + "): Device or resource busy");
+
+    heldTrack.reset(); // the other program closes: the track is free
+    store.WriteProfileInt("Interface", "com", 0);
+    Click(1032);
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
+    EXPECT_TRUE(panel->m_bInterfaceOn);
+}
+
+// A serial device is named by its path; a reason too long for the status
+// line's two lines is cut with an ellipsis there and whole in the tool tip.
+TEST_F(ControlPanelInterface, TheStatusLineNamesTheDeviceAndCutsALongReason)
+{
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    SetPath(1, pty.Path());
+    Open();
+    Click(1032);
+    EXPECT_EQ(Text(1034).toStdString(), "COM1 open (" + pty.Path() + ")");
+    Click(1033);
+    panel.reset();
+
+    const std::string reason = "SetCommState(): the adapter answered with a line configuration it was never asked for";
+    Open([&]() -> std::unique_ptr<TrackPort> {
+        auto port = std::make_unique<FakeTrackPort>(std::make_shared<PortRecord>());
+        port->opens = false;
+        port->failureText = reason;
+        return port;
+    });
+    Click(1032);
+    const QString shown = Text(1034).replace('\n', ' ');
+    EXPECT_TRUE(shown.startsWith("COM1 failed: the adapter")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(StatusTip().toStdString(), "COM1 failed: " + reason);
+    auto* label = static_cast<QLabel*>(panel->GetDlgItem(1034));
+    const QRect needed =
+        label->fontMetrics().boundingRect(QRect(QPoint(), label->size()), Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();
 }
 
 TEST_F(ControlPanelInterface, WindowMenuOpensPortSettingsAndAbout)

@@ -130,19 +130,19 @@ TEST_F(ControlPanelNetwork, WiThrottleClientOnThePanelsAddressMovesThePanel)
     EXPECT_TRUE(QTest::qWaitFor([&] { return NetworkStatus().contains("1 client"); }, 5000))
         << NetworkStatus().toStdString();
 
-    phone.Send("NTest\nHUtest1\nMT+L3<;>L3\nMTAL3<;>V40\nMTAL3<;>F11\nMTAL3<;>F01\nMTAL3<;>F10\n"); // F1 pressed and released, FL pressed
+    phone.Send("NTest\nHUtest1\nMT+S3<;>S3\nMTAS3<;>V40\nMTAS3<;>F11\nMTAS3<;>F01\nMTAS3<;>F10\n"); // F1 pressed and released, FL pressed
     // 40 of 126 in 28-step mode is step 9.
     EXPECT_TRUE(QTest::qWaitFor([&] { return SliderSpeed() == 9; }, 5000)) << SliderSpeed();
     EXPECT_EQ(Text(1006), "9");
     EXPECT_EQ(panel->m_nSpeed, 9);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->FunctionKey(1).lit && panel->FunctionKey(0).lit; }, 5000));
 
-    phone.Send("MTAL3<;>R0\n");
+    phone.Send("MTAS3<;>R0\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->m_nDirection == 0; }, 5000));
     EXPECT_EQ(panel->m_btnDirection.Direction(), 1);
 
     // Another address leaves the panel as it is.
-    phone.Send("MT+L7<;>L7\nMTAL7<;>V126\n");
+    phone.Send("MT+S7<;>S7\nMTAS7<;>V126\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return State(7).speed == 28; }, 5000));
     EXPECT_EQ(SliderSpeed(), 9);
 
@@ -158,7 +158,7 @@ TEST_F(ControlPanelNetwork, ClientPowerSwitchesTheInterfaceAsOnAndOffDo)
     Client jmri(Service().DccExPort());
     jmri.Send("<1>\n");
     ASSERT_TRUE(jmri.Receives("<p1>"));
-    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
     EXPECT_TRUE(panel->m_bInterfaceOn);
 
     jmri.Send("<0>\n");
@@ -172,13 +172,13 @@ TEST_F(ControlPanelNetwork, PanelsOwnChangesReachTheClients)
     store.WriteProfileString("Interface", PortPathKey(1), "virtual");
     OpenOnline();
     Client phone(Service().WiThrottlePort());
-    phone.Send("NTest\nHUtest1\nMT+L3<;>L3\n");
+    phone.Send("NTest\nHUtest1\nMT+S3<;>S3\n");
     ASSERT_TRUE(phone.Receives("PPA0"));
 
     Click(1032); // On
     EXPECT_TRUE(phone.Receives("PPA1"));
     Click(1002); // F1
-    EXPECT_TRUE(phone.Receives("MTAL3<;>F11"));
+    EXPECT_TRUE(phone.Receives("MTAS3<;>F11"));
     Click(1042); // switch 1 thrown
     EXPECT_TRUE(phone.Receives("PTA4LT1"));
     Click(1033); // Off
@@ -190,14 +190,14 @@ TEST_F(ControlPanelNetwork, JoystickChangesReachTheClients)
     joysticks.Plug(0);
     OpenOnline();
     Client phone(Service().WiThrottlePort());
-    phone.Send("NTest\nHUtest1\nMT+L3<;>L3\n");
-    ASSERT_TRUE(phone.Receives("MTAL3<;>F00"));
+    phone.Send("NTest\nHUtest1\nMT+S3<;>S3\n");
+    ASSERT_TRUE(phone.Receives("MTAS3<;>F00"));
     ASSERT_TRUE(joysticks.Post(MM_JOY1BUTTONDOWN, JOY_BUTTON1, PackJoystickPosition(32768, 32768)));
     Deliver();
-    EXPECT_TRUE(phone.Receives("MTAL3<;>F10")); // lights on
+    EXPECT_TRUE(phone.Receives("MTAS3<;>F10")); // lights on
     ASSERT_TRUE(joysticks.Post(MM_JOY1BUTTONDOWN, JOY_BUTTON3, PackJoystickPosition(32768, 32768)));
     Deliver();
-    EXPECT_TRUE(phone.Receives("MTAL3<;>R0")); // backward
+    EXPECT_TRUE(phone.Receives("MTAS3<;>R0")); // backward
 }
 
 TEST_F(ControlPanelNetwork, ClientSettingTheShownSwitchUpdatesItsSetting)

@@ -136,7 +136,7 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
     store.WriteProfileString("Interface", "port1", "virtual");
     Open();
     Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open");
+    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
     // The start-up packets and the refresh cycle are on the line.
     const Packet stopped3 = Slot(&DecoderTable::GetSpeedPacket, 3);
     ASSERT_TRUE(listener.WaitFor(stopped3, 0, 6));
@@ -223,7 +223,7 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
     ASSERT_TRUE(panel->HoldsCapture());
     ASSERT_EQ(panel->m_nCapturedJoystick, 0u);
     Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open");
+    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
 
     polls.FireAll(); // the capture's first reading: the centre
     pad.SetAxis(1, -32768); // stick pushed forward

@@ -86,7 +86,7 @@ TEST_F(TrackMonitorPanel, ShowsWhatThePanelPutsOnTheVirtualTrack)
     TrackMonitorWindow& window = OpenTrackWindow();
     const TrackMonitorModel& model = window.Model();
     Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open");
+    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
 
     // The panel's address (3) by default: only its packets are listed.
     Slide(12);

@@ -68,11 +68,11 @@ TEST_F(PillButtonTest, CapsuleCaptionIsClippedToItsStraightPart)
 {
     Attach(75, 23, QStringLiteral("WWWWWWWWWWWWWWWWW"));
     const QImage image = ButtonWindow::Draw(button, ItemState{});
-    const PixelSet dark = CaptionPixels(image, kDarkShadow);
-    ASSERT_FALSE(dark.empty());
+    const PixelSet text = CaptionPixels(image, kText);
+    ASSERT_FALSE(text.empty());
     int minX = 99;
     int maxX = 0;
-    for (auto [x, y] : PixelsOf(image, kDarkShadow)) {
+    for (auto [x, y] : PixelsOf(image, kText)) {
         if (y < 3 || y >= 20)
             continue;
         minX = std::min(minX, x);
@@ -82,6 +82,18 @@ TEST_F(PillButtonTest, CapsuleCaptionIsClippedToItsStraightPart)
     EXPECT_LT(maxX, 69);
     EXPECT_LE(minX, 7) << "the long caption fills the clip";
     EXPECT_GE(maxX, 66);
+}
+
+// The outer ring blends the shadow (255, 0, 0) and the dark shadow (0, 0, 255);
+// the inner one the highlight (255, 255, 0) and the shadow.
+bool IsOutline(QColor c)
+{
+    const int sum = c.red() + c.blue();
+    return c.green() == 0 && (sum == 255 || sum == 254);
+}
+bool IsInnerRing(QColor c)
+{
+    return c.red() >= 254 && c.blue() == 0;
 }
 
 TEST_F(PillButtonTest, RaisedCapsuleEdgesContinueTheHalfCircles)
@@ -94,9 +106,24 @@ TEST_F(PillButtonTest, RaisedCapsuleEdgesContinueTheHalfCircles)
         for (int x = 10; x < 64; ++x)
             ASSERT_EQ(QColor(image.pixel(x, y)), end) << x << "," << y;
     }
-    EXPECT_TRUE(IsOuterBlend(image.pixel(37, 1)) && IsOuterBlend(image.pixel(37, 21)));
-    EXPECT_TRUE(IsInnerBlend(image.pixel(37, 2)) && IsInnerBlend(image.pixel(37, 20)));
+    EXPECT_TRUE(IsOutline(image.pixel(37, 1)) && IsOutline(image.pixel(37, 21)));
+    EXPECT_TRUE(IsInnerRing(image.pixel(37, 2)) && IsInnerRing(image.pixel(37, 20)));
+    // Lit from above: the outline is lighter (the shadow colour) on top, the
+    // inner ring bright on top and dark below.
+    EXPECT_GT(QColor(image.pixel(37, 1)).red(), QColor(image.pixel(37, 21)).red());
+    EXPECT_GT(QColor(image.pixel(37, 2)).green(), 200);
+    EXPECT_LT(QColor(image.pixel(37, 20)).green(), 55);
     EXPECT_EQ(QColor(image.pixel(37, 11)), kFace);
+}
+
+// The rim is an outline on every side, with nothing of the face's colour:
+// the button's edge shows whatever the window's colour is.
+TEST_F(PillButtonTest, TheOuterRingIsDarkAllRound)
+{
+    Attach(75, 23, QStringLiteral("On"));
+    const QImage image = ButtonWindow::Draw(button, ItemState{});
+    for (QPoint p : {QPoint(0, 11), QPoint(74, 11), QPoint(37, 1), QPoint(37, 21), QPoint(3, 4), QPoint(71, 18)})
+        EXPECT_TRUE(IsOutline(image.pixel(p))) << p.x() << "," << p.y();
 }
 
 TEST_F(PillButtonTest, PressedCapsuleIsDarkAboveAndLightBelow)
@@ -105,48 +132,72 @@ TEST_F(PillButtonTest, PressedCapsuleIsDarkAboveAndLightBelow)
     const QImage raised = ButtonWindow::Draw(button, ItemState{});
     const QImage pressed = ButtonWindow::Draw(button, ItemState{.selected = true});
     for (int x = 10; x < 64; ++x) {
-        EXPECT_EQ(QColor(pressed.pixel(x, 1)), kDarkShadow);
-        EXPECT_EQ(QColor(pressed.pixel(x, 2)), kShadow);
-        EXPECT_EQ(QColor(pressed.pixel(x, 20)), kLight);
-        EXPECT_EQ(QColor(pressed.pixel(x, 21)), kHighlight);
+        EXPECT_TRUE(IsOutline(pressed.pixel(x, 1)));
+        EXPECT_GT(QColor(pressed.pixel(x, 1)).blue(), QColor(pressed.pixel(x, 1)).red()) << "dark on top";
+        EXPECT_LT(QColor(pressed.pixel(x, 2)).green(), 55) << "the inner ring's dark side on top";
+        EXPECT_GT(QColor(pressed.pixel(x, 20)).green(), 200);
     }
     EXPECT_FALSE(Near(pressed.pixel(74, 11), raised.pixel(74, 11))) << "the right end swaps its shading";
-    EXPECT_EQ(CaptionPixels(pressed, kDarkShadow), Shifted(CaptionPixels(raised, kDarkShadow), 1, 1));
+    EXPECT_EQ(CaptionPixels(pressed, kText), Shifted(CaptionPixels(raised, kText), 1, 1));
 }
 
-TEST_F(PillButtonTest, CaptionIsEngravedUnlessDisabled)
+TEST_F(PillButtonTest, CaptionIsInTheButtonTextColourAndGreyedWhenDisabled)
 {
     Attach(75, 23, QStringLiteral("Thrown"));
     const QImage normal = ButtonWindow::Draw(button, ItemState{});
-    const PixelSet dark = CaptionPixels(normal, kDarkShadow);
-    const PixelSet light = CaptionPixels(normal, kHighlight);
-    ASSERT_FALSE(dark.empty());
-    ASSERT_FALSE(light.empty());
-    EXPECT_TRUE(CaptionPixels(normal, kText).empty()) << "the engraving sets its own colours";
-    // The light copy shows one pixel right of and below the dark one.
-    PixelSet lightUnder;
-    for (auto p : Shifted(dark, 1, 1))
-        if (!dark.count(p))
-            lightUnder.insert(p);
-    for (auto p : lightUnder)
-        EXPECT_TRUE(light.count(p)) << p.first << "," << p.second;
+    EXPECT_GT(CaptionPixels(normal, kText).size(), 20u);
+    EXPECT_TRUE(CaptionPixels(normal, kHighlight).empty()) << "no engraved double print";
+    EXPECT_TRUE(CaptionPixels(normal, kDarkShadow).empty());
 
     const QImage disabled = ButtonWindow::Draw(button, ItemState{.disabled = true});
-    EXPECT_TRUE(CaptionPixels(disabled, kDarkShadow).empty()) << "no engraved double print";
+    EXPECT_TRUE(CaptionPixels(disabled, kText).empty()) << "not in the colour of an enabled caption";
     EXPECT_FALSE(CaptionPixels(disabled, kShadow).empty()) << "embossed in the shadow colour";
 }
 
-TEST_F(PillButtonTest, FocusRingsOnlyOnTheRoundShape)
+TEST_F(PillButtonTest, FocusShowsAsADottedOutlineInsideACapsuleAndAsRingsOnACircle)
 {
     Attach(75, 23, QStringLiteral("Off"));
-    EXPECT_EQ(ButtonWindow::Draw(button, ItemState{.focus = true}), ButtonWindow::Draw(button, ItemState{}));
+    const QImage plain = ButtonWindow::Draw(button, ItemState{});
+    const QImage focused = ButtonWindow::Draw(button, ItemState{.focus = true});
+    const auto dotsOnRow = [](const QImage& image, int y) {
+        int dots = 0;
+        for (int x = 12; x < 63; ++x)
+            dots += QColor(image.pixel(x, y)) == kText ? 1 : 0;
+        return dots;
+    };
+    EXPECT_EQ(dotsOnRow(plain, 4) + dotsOnRow(plain, 18), 0);
+    EXPECT_GE(dotsOnRow(focused, 4), 20) << "dotted line above the caption";
+    EXPECT_GE(dotsOnRow(focused, 18), 20) << "and below it";
+    EXPECT_EQ(QColor(focused.pixel(3, 11)), kText) << "the left end's dotted half circle";
+    for (int y = 6; y < 17; ++y)
+        for (int x = 12; x < 62; ++x)
+            ASSERT_EQ(focused.pixel(x, y), plain.pixel(x, y)) << "the caption unchanged at " << x << "," << y;
 
     PillButton round;
     ASSERT_TRUE(round.Attach(win.AddButton(100, 7, 22, 22, QString())));
-    const QImage focused = ButtonWindow::Draw(round, ItemState{.focus = true});
-    EXPECT_EQ(QColor(focused.pixel(21, 11)), Qt::black) << "solid ring at the radius from (11, 11)";
-    EXPECT_EQ(QColor(focused.pixel(11 + 7, 11)), Qt::black) << "dotted ring at radius - 3";
+    const QImage ring = ButtonWindow::Draw(round, ItemState{.focus = true});
+    EXPECT_EQ(QColor(ring.pixel(21, 11)), Qt::black) << "solid ring at the radius from (11, 11)";
+    EXPECT_EQ(QColor(ring.pixel(11 + 7, 11)), Qt::black) << "dotted ring at radius - 3";
     EXPECT_TRUE(PixelsOf(ButtonWindow::Draw(round, ItemState{}), Qt::black).empty());
+}
+
+// The one of a pair that is in force: pressed in, on a tinted face, its
+// caption where a raised button has it.
+TEST_F(PillButtonTest, AnEngagedButtonIsPressedInOnATintedFace)
+{
+    Attach(75, 23, QStringLiteral("On"));
+    const QImage raised = ButtonWindow::Draw(button, ItemState{});
+    const QImage pressed = ButtonWindow::Draw(button, ItemState{.selected = true});
+    button.engaged = true;
+    const QImage engaged = ButtonWindow::Draw(button, ItemState{});
+    for (QPoint p : {QPoint(37, 1), QPoint(37, 2), QPoint(37, 20), QPoint(37, 21), QPoint(0, 11), QPoint(74, 11)})
+        EXPECT_EQ(engaged.pixel(p), pressed.pixel(p)) << p.x() << "," << p.y();
+    const QColor face = engaged.pixel(20, 11);
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+    EXPECT_NE(face, kFace);
+    EXPECT_LT(std::abs(face.red() - (2 * kFace.red() + highlight.red()) / 3), 2);
+    EXPECT_LT(std::abs(face.blue() - (2 * kFace.blue() + highlight.blue()) / 3), 2);
+    EXPECT_EQ(CaptionPixels(engaged, kText), CaptionPixels(raised, kText));
 }
 
 TEST_F(PillButtonTest, FlatCapsuleHasDarkOuterAndLightInnerEdges)

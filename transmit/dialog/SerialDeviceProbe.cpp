@@ -1,6 +1,7 @@
 #include "transmit/dialog/SerialDeviceProbe.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,16 @@ std::optional<Entry> Classify(const std::string& name, const std::string& path)
         return Entry{k, std::stoul(digits), path};
     }
     return std::nullopt;
+}
+
+std::string UserName(uid_t uid)
+{
+    std::array<char, 1024> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return std::to_string(uid);
 }
 
 std::string GroupName(gid_t gid)
@@ -100,8 +111,19 @@ DeviceCheck SerialDeviceProbe::Check(const std::string& path) const
     if (!S_ISCHR(info.st_mode))
         return {DeviceVerdict::NotADevice, {}};
     if (!mayOpen(path))
-        return {DeviceVerdict::NotPermitted, GroupName(info.st_gid)};
+        return RefusedDevice(info.st_mode, UserName(info.st_uid), GroupName(info.st_gid));
     return {DeviceVerdict::Usable, {}};
+}
+
+DeviceCheck RefusedDevice(unsigned mode, const std::string& ownerName, const std::string& groupName)
+{
+    const auto readWrite = [mode](unsigned read, unsigned write) { return (mode & read) && (mode & write); };
+    DeviceCheck check{DeviceVerdict::NotPermitted, {}, {}};
+    if (readWrite(S_IRGRP, S_IWGRP))
+        check.group = groupName;
+    else if (readWrite(S_IRUSR, S_IWUSR) && !readWrite(S_IROTH, S_IWOTH))
+        check.owner = ownerName;
+    return check;
 }
 
 std::string DescribeDevice(const std::string& path, const DeviceCheck& check)
@@ -113,10 +135,13 @@ std::string DescribeDevice(const std::string& path, const DeviceCheck& check)
     case DeviceVerdict::Missing: return path + " does not exist. Plug the adapter in or choose another device.";
     case DeviceVerdict::NotADevice: return path + " is not a serial device.";
     case DeviceVerdict::NotPermitted:
-        if (check.group.empty())
-            return "You may not open " + path + ".";
-        return "You may not open " + path + ". Join the group \"" + check.group + "\" (sudo adduser $USER " +
-               check.group + ") and log in again.";
+        if (!check.group.empty())
+            return "You may not open " + path + ". Join the group \"" + check.group + "\" (sudo adduser $USER " +
+                   check.group + ") and log in again.";
+        if (!check.owner.empty())
+            return "You may not open " + path + ": only its owner, " + check.owner +
+                   ", may. Ask the administrator for access to it.";
+        return "You may not open " + path + ".";
     }
     return {};
 }

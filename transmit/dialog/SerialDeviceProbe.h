@@ -24,7 +24,10 @@ enum class DeviceVerdict {
 
 struct DeviceCheck {
     DeviceVerdict verdict = DeviceVerdict::NoPath;
-    std::string group;  // the device's group, for NotPermitted
+    // For NotPermitted: the device's group when its members may read and
+    // write it (joining it helps); else its owner when only the owner may.
+    std::string group;
+    std::string owner;
 };
 
 class SerialDeviceProbe {
@@ -48,6 +51,10 @@ private:
     std::string deviceFolder;
     MayOpen mayOpen;
 };
+
+// Who may open a device the user may not: its group when the group may read
+// and write it, else its owner when only the owner may, else nobody named.
+DeviceCheck RefusedDevice(unsigned mode, const std::string& ownerName, const std::string& groupName);
 
 // One or two plain sentences on the verdict, for the dialog.
 std::string DescribeDevice(const std::string& path, const DeviceCheck& check);

@@ -17,6 +17,7 @@
 #include "tests/platform/ui/GuiTestApp.h"
 #include "tests/platform/ui/WithoutPictures.h"
 #include "transmit/dialog/PortSettingsDlg.h"
+#include "transmit/dialog/SerialDeviceProbe.h"
 
 namespace railvox {
 namespace {
@@ -188,6 +189,24 @@ TEST_F(PortSettingsTest, TypedPathIsCheckedAsTypedAndStoredOnlyByOk)
         Click(d, IDOK);
     });
     EXPECT_EQ(StoredPath(1), typed);
+}
+
+// The longest advice the dialog gives (a refused device and its group) is
+// shown whole, above the buttons.
+TEST_F(PortSettingsTest, TheAdviceFitsAboveTheButtons)
+{
+    store.WriteProfileString("Interface", "port1", "/dev/ttyUSB10");
+    const std::string advice = DescribeDevice("/dev/ttyUSB10", RefusedDevice(020660, "root", "dialout"));
+    Run([&](PortSettingsDlg& d) {
+        d.SetDlgItemText(1061, QString::fromStdString(advice));
+        auto* label = static_cast<QLabel*>(d.GetDlgItem(1061));
+        const QRect needed = label->fontMetrics().boundingRect(QRect(QPoint(), label->size()), Qt::TextWordWrap,
+                                                               label->text());
+        EXPECT_LE(needed.height(), label->height()) << advice;
+        EXPECT_LE(label->geometry().bottom(), d.GetDlgItem(IDOK)->geometry().top());
+        EXPECT_LE(label->geometry().bottom(), d.GetDlgItem(IDCANCEL)->geometry().top());
+        d.EndDialog(IDCANCEL);
+    });
 }
 
 TEST_F(PortSettingsTest, MissingPictureStopsTheDialogFromOpening)

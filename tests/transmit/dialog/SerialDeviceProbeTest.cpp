@@ -2,6 +2,8 @@
 // about a path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -69,10 +71,38 @@ TEST(SerialDeviceProbe, SaysPlainlyWhatIsWrongWithAPath)
             EXPECT_NE(text.find(c.path), std::string::npos) << "names the path: " << text;
         }
     }
-    // A refused device names the group that would let the user in.
+    // A refused /dev/null (read and write for all) names its group.
     const DeviceCheck check = refused.Check(folder.Path("ttyUSB0"));
     EXPECT_FALSE(check.group.empty());
     EXPECT_NE(DescribeDevice("/dev/ttyUSB0", check).find("\"" + check.group + "\""), std::string::npos);
+}
+
+// A group is suggested only where its members may read and write the
+// device; a device only its owner may use says so, and one with no such
+// answer names nobody.
+TEST(SerialDeviceRefusal, SuggestsAGroupOnlyWhereJoiningItHelps)
+{
+    const struct {
+        unsigned mode;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {0660, "Join the group \"dialout\" (sudo adduser $USER dialout)", "owner"},
+        {0600, "only its owner, root, may", "Join"},
+        {0640, "only its owner, root, may", "Join"},   // the group may only read
+        {0620, "only its owner, root, may", "Join"},   // the group may only write (a tty's)
+        {0666, "Join the group \"dialout\"", "owner"},
+        {0606, "You may not open /dev/ttyS9.", "Join"}, // others may: nothing the user can join
+        {0000, "You may not open /dev/ttyS9.", "Join"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const DeviceCheck check = RefusedDevice(S_IFCHR | c.mode, "root", "dialout");
+        EXPECT_EQ(check.verdict, DeviceVerdict::NotPermitted);
+        const std::string text = DescribeDevice("/dev/ttyS9", check);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+    }
 }
 
 }  // namespace

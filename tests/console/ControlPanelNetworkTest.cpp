@@ -158,7 +158,7 @@ TEST_F(ControlPanelNetwork, ClientPowerSwitchesTheInterfaceAsOnAndOffDo)
     Client jmri(Service().DccExPort());
     jmri.Send("<1>\n");
     ASSERT_TRUE(jmri.Receives("<p1>"));
-    EXPECT_EQ(Text(1034), "COM1 open");
+    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
     EXPECT_TRUE(panel->m_bInterfaceOn);
 
     jmri.Send("<0>\n");

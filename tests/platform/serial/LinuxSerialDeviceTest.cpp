@@ -445,20 +445,40 @@ TEST(LinuxSerialDeviceTest, ADeviceThatIsGoneFailsItsPendingWaitAndEveryLaterCal
     }
 }
 
-TEST(LinuxSerialDeviceTest, TheLineIsSetThroughTermios2AtAnyRate)
+TEST(LinuxSerialDeviceTest, EveryLineFormatAndFlowControlGoesThroughTermios2AndBack)
 {
+    // A pseudo-terminal always runs 8N1; the stand-in keeps what is set.
+    auto line = [](std::uint8_t bits, Parity parity, StopBits stop) {
+        LineSettings l = RawLine(16457);
+        l.byteSize = bits;
+        l.parity = parity;
+        l.stopBits = stop;
+        return l;
+    };
+    LineSettings checked = line(7, Parity::Even, StopBits::One);
+    checked.parityCheck = true;
+    LineSettings handshake = RawLine(31250);
+    handshake.outxCtsFlow = true;
+    handshake.rtsControl = RtsControl::Handshake;
+    LineSettings xonXoff = RawLine(19200);
+    xonXoff.outX = true;
+    xonXoff.inX = true;
+    const LineSettings formats[] = {
+        checked,   line(5, Parity::Odd, StopBits::Two), line(6, Parity::Mark, StopBits::One),
+        handshake, line(8, Parity::Space, StopBits::Two), xonXoff,
+    };
     Rig rig;
     ASSERT_NE(rig.device, nullptr);
-    rig.Line(0);
-    EXPECT_EQ(rig.kernel.BaudRate(), 16457u);
-    LineSettings back;
-    ASSERT_EQ(rig.device->GetLineSettings(back), 0);
-    EXPECT_EQ(back.baudRate, 16457u);
-    EXPECT_EQ(back.byteSize, 8);
+    for (const LineSettings& format : formats) {
+        SCOPED_TRACE(::testing::Message() << int(format.byteSize) << " bits, parity " << int(format.parity));
+        ASSERT_EQ(rig.device->SetLineSettings(format), 0);
+        EXPECT_EQ(rig.kernel.BaudRate(), format.baudRate);
+        LineSettings back;
+        ASSERT_EQ(rig.device->GetLineSettings(back), 0);
+        EXPECT_EQ(back, format);
+    }
     rig.kernel.Fail(Call::Ioctl, EIO, 1, TCSETS2);
-    LineSettings line = back;
-    line.baudRate = 19200;
-    EXPECT_EQ(rig.device->SetLineSettings(line), EIO);
+    EXPECT_EQ(rig.device->SetLineSettings(RawLine(19200)), EIO);
 }
 
 } // namespace

@@ -144,6 +144,7 @@ public:
     int m_nComPort = 0;
     int m_nBaudIndex = 0;
     QString m_strStatus;
+    QString m_strLineWarning; // the part of m_strStatus ShowLineHealth added
     std::unique_ptr<TraceLog> m_pTraceLog;
     std::unique_ptr<DecoderTable> m_pDecoderTable;
     std::unique_ptr<InterfaceDriver> m_pInterface;
@@ -174,6 +175,8 @@ private:
     void TellClientsSwitch(int number);
     void TellClientsPower();
     void WriteStatus(const QString& text, const QString& toolTip = {});
+    // The status line's warning while the track line ran dry in the last minute.
+    void ShowLineHealth();
     void ReportSwitchOnFailure();
     QString DeviceInUse() const;
     // `otherwise` stands in for an empty reason.

@@ -122,6 +122,7 @@ void ControlPanelDlg::OnTimer(int timerId)
             TellClientsLoco(address);
         }
     }
+    ShowLineHealth();
     Dialog::OnTimer(timerId);
 }
 

@@ -360,14 +360,6 @@ LineHealthFigures CSerialPort::LineHealthNow() const
     return health_.Figures(NowNs());
 }
 
-std::int64_t CSerialPort::NowNs() const
-{
-    if (context_.clock)
-        return context_.clock->NowNs();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void CSerialPort::DrainInput()
 {
     for (;;) {
@@ -556,6 +548,63 @@ int CSerialPort::WaitTransmitEmpty(int timeoutMs)
         return 0;
     transmitEmptySignal_->Reset();
     return result == WaitResult::Signalled ? 1 : 0;
+}
+
+int CSerialPort::WaitOutputBelow(int bytes, int timeoutMs)
+{
+    if (bytes <= 1 || !transmitEmptySignal_ || !context_.serial || HasFailed())
+        return WaitTransmitEmpty(timeoutMs);
+    const std::int64_t deadline = NowNs() + std::max(timeoutMs, 0) * 1'000'000LL;
+    {
+        // Bytes still being handed to the line monitor are not in the count yet.
+        std::unique_lock guard(handOffLock_);
+        if (!handOffDone_.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                   [this] { return !writePending_ || !monitorRunning_.load(); }))
+            return 0;
+    }
+    std::int64_t frameNs = 0;
+    {
+        std::lock_guard guard(healthLock_);
+        frameNs = health_.FrameNs();
+    }
+    std::mutex m;
+    std::condition_variable never;
+    std::unique_lock lock(m);
+    for (;;) {
+        const int queued = OutputQueueLength();
+        if (queued >= 0 && queued < bytes)
+            return 1;
+        const std::int64_t now = NowNs();
+        if (queued < 0 || HasFailed() || now >= deadline) {
+            // A queue that cannot be read is waited for as a whole.
+            lock.unlock();
+            return queued < 0 && now < deadline ? WaitTransmitEmpty(static_cast<int>((deadline - now) / 1'000'000))
+                                                : 0;
+        }
+        const std::int64_t wake = std::min(deadline, now + (queued - bytes + 1) * frameNs);
+        while (NowNs() < wake)
+            Clock().WaitUntil(never, lock, wake);
+    }
+}
+
+void CSerialPort::FinishTransmission(int timeoutMs)
+{
+    if (!transmitEmptySignal_ || !monitorRunning_.load() || HasFailed())
+        return;
+    const std::int64_t deadline = NowNs() + std::max(timeoutMs, 0) * 1'000'000LL;
+    // First the write still being handed over and the output queue...
+    WaitTransmitEmpty(timeoutMs);
+    std::int64_t lineEnd = 0;
+    {
+        std::lock_guard guard(healthLock_);
+        lineEnd = std::min(health_.LineEndNs(), deadline);
+    }
+    // ...then the frames in the transmitter, timed on the line's clock.
+    std::mutex m;
+    std::condition_variable never;
+    std::unique_lock lock(m);
+    while (NowNs() < lineEnd && !HasFailed())
+        Clock().WaitUntil(never, lock, lineEnd);
 }
 
 void CSerialPort::Close()

@@ -72,6 +72,14 @@ public:
     // 1 when the output queue drained within `timeoutMs`, 0 on time-out or
     // failure.
     int WaitTransmitEmpty(int timeoutMs);
+    // 1 when the output queue holds fewer than `bytes` within `timeoutMs`, 0
+    // on time-out or failure. Between looks at the queue it sleeps, on the
+    // line's clock, for as long as the bytes above the mark take to leave.
+    int WaitOutputBelow(int bytes, int timeoutMs);
+    // Waits, at most `timeoutMs`, until the bytes handed over have left the
+    // line: the output queue has drained and the frames still in the
+    // transmitter have had their time. At once when the device has failed.
+    void FinishTransmission(int timeoutMs);
     void Close();
 
     // The operating-system description; empty until the first `Configure`.
@@ -105,7 +113,8 @@ private:
     void WriteTrace(const std::string& line);
     void WriteNotices();
     void EndMonitor();
-    std::int64_t NowNs() const;
+    const LineClock& Clock() const { return context_.clock ? *context_.clock : steadyClock_; }
+    std::int64_t NowNs() const { return Clock().NowNs(); }
     // On the line monitor, after each write: one trace line per minute with holes.
     void ReportMinute(std::int64_t nowNs);
     // Reads the device status (caller holds portLock_); answers 0 or the
@@ -149,6 +158,7 @@ private:
     std::condition_variable handOffDone_;
     bool writePending_ = false;
 
+    SteadyLineClock steadyClock_; // when the context gives no clock
     mutable std::mutex healthLock_;
     LineHealth health_; // guarded by healthLock_
 

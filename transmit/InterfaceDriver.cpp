@@ -13,6 +13,9 @@ namespace railvox {
 namespace {
 
 constexpr int kDriverBufferBytes = 1024;
+// Far above the longest packet and the transmitter's bytes: a bound for a
+// device that never reports its output drained.
+constexpr int kFinishTimeoutMs = 100;
 
 // Runs on the new transmit thread. Real time where the system grants it (the
 // loop blocks in the port after every packet, so it never spins), else a
@@ -100,6 +103,10 @@ void InterfaceDriver::SwitchOff()
 {
     if (thread_)
         thread_->Pause();
+    // The packet on the line finishes (at most one packet time, and the
+    // transmitter's bytes) instead of being cut; a failed device takes nothing.
+    if (port_ && switched_ == Switched::On && !port_->Failed())
+        port_->FinishTransmission(kFinishTimeoutMs);
     if (port_)
         port_->Close();
     switched_ = Switched::Off;

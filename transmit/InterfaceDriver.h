@@ -54,8 +54,9 @@ public:
     // other value 19200 baud. Answers whether the port opened; when it did
     // not, the loop stays as it was and FailureReason() says why.
     bool SwitchOn(TraceLog& log, DecoderTable& table, int comIndex, int baudIndex);
-    // Pauses the loop (waiting until it has stopped) and closes the port.
-    // Safe when already off or never on.
+    // Pauses the loop (waiting until it has stopped), lets the packet on the
+    // line finish unless the port failed, and closes the port. Safe when
+    // already off or never on.
     void SwitchOff();
 
     // Set before the first SwitchOn.

@@ -43,6 +43,11 @@ public:
     void OnDrained(std::int64_t nowNs);
 
     LineHealthFigures Figures(std::int64_t nowNs) const;
+    // When the bytes written so far have left the line (the lowest time
+    // there is before the first write).
+    std::int64_t LineEndNs() const { return lineEndNs_; }
+    // The time one frame takes on the line.
+    std::int64_t FrameNs() const { return FramesNs(1); }
 
     // Once a minute has passed since the last call answered true (or since
     // Start): answers true and that minute's count and longest hole; a

@@ -46,12 +46,14 @@ public:
     void SetRts(bool on) override { port_->SetRts(on); }
     bool StartMonitor(TraceLog& log) override { return port_->StartMonitor(log); }
     bool WaitTransmitEmpty(int timeoutMs) override { return port_->WaitTransmitEmpty(timeoutMs); }
+    bool WaitOutputBelow(int bytes, int timeoutMs) override { return port_->WaitOutputBelow(bytes, timeoutMs); }
     std::uint32_t WriteToPort(const std::uint8_t* bytes, int length) override
     {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         observer_.OnHandedToPort(bytes, length, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
         return port_->WriteToPort(bytes, length);
     }
+    void FinishTransmission(int timeoutMs) override { port_->FinishTransmission(timeoutMs); }
     void Close() override { port_->Close(); }
     std::string SystemDescription() const override { return port_->SystemDescription(); }
     bool Failed() const override { return port_->Failed(); }

@@ -21,10 +21,12 @@ public:
     void SetRts(bool on) override { port_.SetRts(on); }
     bool StartMonitor(TraceLog& log) override { return port_.StartMonitor(log) != 0; }
     bool WaitTransmitEmpty(int timeoutMs) override { return port_.WaitTransmitEmpty(timeoutMs) != 0; }
+    bool WaitOutputBelow(int bytes, int timeoutMs) override { return port_.WaitOutputBelow(bytes, timeoutMs) != 0; }
     std::uint32_t WriteToPort(const std::uint8_t* bytes, int length) override
     {
         return port_.WriteToPort(bytes, length);
     }
+    void FinishTransmission(int timeoutMs) override { port_.FinishTransmission(timeoutMs); }
     void Close() override { port_.Close(); }
     bool SetFeederPriority(ThreadPriority priority, std::string& text) override
     {

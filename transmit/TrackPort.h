@@ -38,9 +38,17 @@ public:
     virtual bool StartMonitor(TraceLog& log) = 0;
     // True when the output drained within `timeoutMs`, false on time-out or failure.
     virtual bool WaitTransmitEmpty(int timeoutMs) = 0;
+    // True when the output queue holds fewer than `bytes` within `timeoutMs`:
+    // the next packet can be handed over with a margin still queued ahead of
+    // it. A port that cannot tell waits for the queue to drain.
+    virtual bool WaitOutputBelow(int /*bytes*/, int timeoutMs) { return WaitTransmitEmpty(timeoutMs); }
     // Hands one whole serial image to the port, which copies it; answers the
     // line-error word found (0 for none). The port reports errors itself.
     virtual std::uint32_t WriteToPort(const std::uint8_t* bytes, int length) = 0;
+    // Waits until what was written has left the line (the packet on it
+    // finishes instead of being cut by Close), at most `timeoutMs`; at once
+    // when the device has failed.
+    virtual void FinishTransmission(int timeoutMs) = 0;
     virtual void Close() = 0;
 
     // Gives the calling thread, the one that feeds this port, `priority` as

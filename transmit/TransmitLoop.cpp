@@ -89,7 +89,9 @@ void TransmitLoop::SendPacket(const std::uint8_t* bytes, int length)
 {
     if (port_ == nullptr)
         return;
-    port_->WaitTransmitEmpty(kTransmitEmptyTimeoutMs); // a time-out does not stop the write
+    // Handed over while the previous packet still fills the queue by less
+    // than this one: a margin of up to a packet stays ahead of the FIFO.
+    port_->WaitOutputBelow(length, kTransmitEmptyTimeoutMs); // a time-out does not stop the write
     port_->WriteToPort(bytes, length);                 // the port reports line errors itself
 }
 

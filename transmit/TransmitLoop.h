@@ -47,8 +47,9 @@ public:
 
     IterationResult RunIteration();
 
-    // The write step: waits up to 1000 ms for the port's output to drain,
-    // then writes the image whether or not it drained. No port: dropped.
+    // The write step: waits up to 1000 ms for the port's output queue to
+    // hold less than this image, then writes the image whether or not it
+    // did. No port: dropped.
     void SendPacket(const std::uint8_t* bytes, int length);
 
     RefreshState refreshState() const { return refreshState_; }

@@ -63,6 +63,16 @@ void VirtualSerialDevice::Service()
         }
         clock_.WaitUntil(changed_, lock, NextWakeup(now));
     }
+    // Closing: the frames that ended before it still reach the observers.
+    sent.clear();
+    uart_.TakeSent(clock_.NowNs(), sent);
+    if (!sent.empty()) {
+        const int baud = uart_.Baud();
+        lock.unlock();
+        if (hub_)
+            hub_->Publish(sent, baud);
+        sender_.Send(sent, baud, clock_.NowNs());
+    }
 }
 
 std::int64_t VirtualSerialDevice::NextWakeup(std::int64_t nowNs) const

@@ -35,15 +35,6 @@ int LinuxSchedulerCalls::SetFifo(int level)
     return ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
 }
 
-int LinuxSchedulerCalls::SetNormal(int nice)
-{
-    sched_param param{};
-    if (int e = ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &param))
-        return e;
-    // On Linux the nice value of a thread is its own.
-    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(ThreadId()), nice) == 0 ? 0 : errno;
-}
-
 int LinuxSchedulerCalls::RealtimeLevelLimit(std::uint64_t& soft)
 {
     rlimit limit{};

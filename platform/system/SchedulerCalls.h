@@ -18,8 +18,6 @@ public:
     virtual std::uint64_t ThreadId() = 0;
     // SCHED_FIFO at `level` for the calling thread.
     virtual int SetFifo(int level) = 0;
-    // SCHED_OTHER with the nice value `nice` for the calling thread.
-    virtual int SetNormal(int nice) = 0;
     // RLIMIT_RTPRIO: the highest real-time level the process may set itself.
     virtual int RealtimeLevelLimit(std::uint64_t& soft) = 0;
     // RLIMIT_RTTIME: microseconds a real-time thread may run without blocking.
@@ -32,7 +30,6 @@ class LinuxSchedulerCalls final : public SchedulerCalls {
 public:
     std::uint64_t ThreadId() override;
     int SetFifo(int level) override;
-    int SetNormal(int nice) override;
     int RealtimeLevelLimit(std::uint64_t& soft) override;
     int GetRunLimit(std::uint64_t& soft, std::uint64_t& hard) override;
     int SetRunLimit(std::uint64_t soft, std::uint64_t hard) override;

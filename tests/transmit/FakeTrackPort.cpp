@@ -105,7 +105,22 @@ std::uint32_t FakeTrackPort::WriteToPort(const std::uint8_t* bytes, int length)
     return 0;
 }
 
+void FakeTrackPort::FinishTransmission(int timeoutMs)
+{
+    {
+        std::lock_guard lock(record_->mutex);
+        record_->writesAtFinish = record_->writeAttempts;
+    }
+    Call("FinishTransmission " + std::to_string(timeoutMs));
+}
+
 void FakeTrackPort::Close() { Call("Close"); }
+
+LineHealthFigures FakeTrackPort::LineHealthNow() const
+{
+    std::lock_guard lock(record_->mutex);
+    return record_->health;
+}
 
 bool FakeTrackPort::Failed() const
 {

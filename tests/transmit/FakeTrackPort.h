@@ -23,6 +23,8 @@ struct PortRecord {
     std::vector<std::string> calls; // "Configure 1 16457 N 8 1 0xc7", "SetRts 1", ...
     std::vector<Bytes> writes;
     int writeAttempts = 0; // also those refused by a failed device
+    int writesAtFinish = -1; // writeAttempts when FinishTransmission was called
+    LineHealthFigures health; // what LineHealthNow answers
     std::vector<int> waitTimeouts;
     bool destroyed = false;
 
@@ -58,9 +60,11 @@ public:
     bool StartMonitor(TraceLog& log) override;
     bool WaitTransmitEmpty(int timeoutMs) override;
     std::uint32_t WriteToPort(const std::uint8_t* bytes, int length) override;
+    void FinishTransmission(int timeoutMs) override;
     void Close() override;
     std::string SystemDescription() const override { return description; }
     bool Failed() const override;
+    LineHealthFigures LineHealthNow() const override;
     std::string FailureReason() const override;
 
 private:

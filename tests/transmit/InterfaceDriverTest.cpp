@@ -16,9 +16,11 @@
 namespace railvox::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 struct PortPlan {
     bool opens = true;
@@ -122,9 +124,25 @@ TEST(InterfaceDriver, SwitchOnSetsUpThePortForTheTrackSignal)
         f.driver.SwitchOff();
         EXPECT_EQ(f.driver.State(), InterfaceState::Off);
         EXPECT_THAT(port->Calls(), ElementsAre(row.configure, "SetBufferSizes 1024 1024", "SetDtr 0", "SetRts 1",
-                                               "StartMonitor", "Close"));
+                                               "StartMonitor", "FinishTransmission 100", "Close"));
         EXPECT_THAT(f.Trace(), HasSubstr(" - Test OS 1.0\n"));
     }
+}
+
+TEST(InterfaceDriver, SwitchOffLetsTheLastPacketFinishAfterTheLoopStoppedThenCloses)
+{
+    DriverFixture f;
+    f.Activate(4, true, true);
+    const auto port = f.SwitchOnAndSend(3);
+    port->OpenGate();
+    port->WaitForWrites(6);
+    f.driver.SwitchOff();
+    const auto calls = port->Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "FinishTransmission 100");
+    EXPECT_EQ(calls.back(), "Close");
+    std::lock_guard lock(port->mutex);
+    EXPECT_EQ(port->writesAtFinish, port->writeAttempts) << "the loop had stopped before the port was asked to finish";
 }
 
 TEST(InterfaceDriver, QueuedWhileOffGoesFirstAndTheRefreshCycleContinuesWhereItStopped)
@@ -233,6 +251,8 @@ TEST(InterfaceDriver, DeviceThatFailsWhileOnStopsTheLoopUntilOffAndOn)
         std::lock_guard lock(dying->mutex);
         EXPECT_EQ(dying->writeAttempts, 5) << "nothing more was tried on the failed device";
     }
+    EXPECT_EQ(dying->Calls().back(), "Close") << "a failed device is not waited for";
+    EXPECT_THAT(dying->Calls(), Not(Contains("FinishTransmission 100")));
 
     f.SwitchOnAndSend(4); // re-plugged
 }

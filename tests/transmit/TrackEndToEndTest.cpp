@@ -179,5 +179,37 @@ TEST(TrackEndToEnd, QueuedPacketsGoFirstThreeTimesEachThenTheRefreshCycle)
     f.driver.SwitchOff();
 }
 
+TEST(TrackEndToEnd, SwitchingOffLetsThePacketOnTheLineFinish)
+{
+    TrackFixture f;
+    f.Activate(4, true, true);
+    f.Activate(5, true, true);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(f.driver.SwitchOn(f.log, f.table, 0, 0)) << f.driver.FailureReason();
+        std::vector<TrackByte> line = f.recorder.TakeAfter(16 * (3 + round));
+        f.driver.SwitchOff(); // at some point inside a packet
+        const std::vector<TrackByte> rest = f.recorder.TakeAfter(0);
+        line.insert(line.end(), rest.begin(), rest.end());
+
+        LineDecoder decoder(kBaud);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const std::int64_t gap = i == 0 ? 0 : line[i].lineTimeNs - (line[i - 1].lineTimeNs + kFrameNs);
+            decoder.FeedByte(line[i].value, gap > 50 ? static_cast<double>(gap) / 1000.0 : 0.0);
+        }
+        decoder.Finish(); // the line stops here: a packet cut off shows
+        int packets = 0;
+        for (const LineEvent& event : decoder.TakeEvents()) {
+            const auto* p = std::get_if<DecodedPacket>(&event);
+            ASSERT_NE(p, nullptr) << "a byte that is no frame-table byte";
+            ++packets;
+            // The last packet's end bit is followed by the idle line.
+            EXPECT_TRUE(p->verdict == PacketVerdict::Ok || p->verdict == PacketVerdict::EndGap)
+                << "packet " << packets << ": " << VerdictText(p->verdict);
+        }
+        EXPECT_GE(packets, 3);
+    }
+}
+
 } // namespace
 } // namespace railvox::test

@@ -33,7 +33,6 @@ public:
         log_.calls.push_back("fifo " + std::to_string(level));
         return level <= fifoAllowedUpTo ? 0 : EPERM;
     }
-    int SetNormal(int) override { return 0; }
     int RealtimeLevelLimit(std::uint64_t& soft) override
     {
         soft = rtprio;

@@ -183,10 +183,7 @@ void DecoderTable::GetSlot(int index, SlotGetter get, PacketRef& bytes, int& len
 
 void DecoderTable::GetSpeedPacket(int index, PacketRef& bytes, int& length) const
 {
-    if (index == BroadcastStopIndex())
-        broadcastStop.Get(bytes, length);
-    else
-        GetSlot(index, &Decoder::GetSpeedPacket, bytes, length);
+    GetSlot(index, &Decoder::GetSpeedPacket, bytes, length);
 }
 
 void DecoderTable::GetFunctionGroup1Packet(int index, PacketRef& bytes, int& length) const

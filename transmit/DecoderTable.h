@@ -101,10 +101,11 @@ public:
 
     // The DCC broadcast emergency stop (address 0): every decoder stops at
     // once. Pushed on the speed queue as BroadcastStopIndex(), an index past
-    // the records, whose speed packet is the broadcast; the refresh cycle
-    // never repeats it.
+    // the records, for which the transmit loop sends GetBroadcastStopPacket;
+    // the refresh cycle never repeats it.
     void QueueBroadcastStop();
     int BroadcastStopIndex() const { return decoderCount; }
+    void GetBroadcastStopPacket(PacketRef& bytes, int& length) const { broadcastStop.Get(bytes, length); }
 
 private:
     using SlotGetter = void (Decoder::*)(PacketRef&, int&) const;

@@ -17,7 +17,9 @@ IterationResult TransmitLoop::RunIteration()
     PacketRef bytes;
     int length = 0;
 
-    if (const int i = table.speedQueue.Pop(); i != 0)
+    if (const int i = table.speedQueue.Pop(); i == table.BroadcastStopIndex())
+        table.GetBroadcastStopPacket(bytes, length);
+    else if (i != 0)
         table.GetSpeedPacket(i, bytes, length);
     if (length == 0) {
         if (const int i = table.accessoryQueue.Pop(); i != 0)

@@ -1,6 +1,7 @@
 #include "LoopbackClient.h"
 
 #include <QEventLoop>
+#include <QNetworkProxy>
 
 namespace railvox::test {
 
@@ -24,6 +25,7 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 LoopbackClient::LoopbackClient(quint16 port, const QHostAddress& from) {
     TestApplication();
+    socket_.setProxy(QNetworkProxy::NoProxy); // the system's proxy lookup races inside libproxy
     if (!from.isNull()) socket_.bind(from);
     socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState || socket_.state() == QAbstractSocket::UnconnectedState; });

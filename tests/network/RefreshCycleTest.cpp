@@ -78,7 +78,7 @@ TEST_F(RefreshCycle, EmergencyStopOfEverythingSendsTheBroadcastFirst) {
     // The broadcast's own packet is handed out for its index, and the cycle never visits it.
     PacketRef bytes;
     int length = 0;
-    table.GetSpeedPacket(all, bytes, length);
+    table.GetBroadcastStopPacket(bytes, length);
     EXPECT_GT(length, 0);
     EXPECT_THAT(OneRound(), ElementsAre(1, 2, 3, 4, 5, 341));
 }

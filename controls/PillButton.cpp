@@ -10,6 +10,17 @@ namespace railvox {
 
 PillButton::PillButton() = default;
 
+Region PillButton::CapsuleRegion(int width, int height)
+{
+    // Round ends of the control's height joined by its middle: the whole rim
+    // lies inside, where an ellipse over the rectangle would cut off its
+    // straight edges and the ends' tops and bottoms.
+    const QRegion left = Region::CreateEllipticRgn(0, 0, height, height).Pixels();
+    const QRegion right = Region::CreateEllipticRgn(width - height, 0, width, height).Pixels();
+    const QRegion middle = Region::CreateRectRgn(height / 2, 0, width - height / 2, height).Pixels();
+    return Region(left + middle + right);
+}
+
 void PillButton::PreSubclassWindow()
 {
     OwnerDrawButton::PreSubclassWindow();
@@ -28,7 +39,7 @@ void PillButton::PreSubclassWindow()
     rightCentre = QPoint(R - radius - 1, B / 2);
 
     SetWindowRgn(nullptr, false);
-    region = Region::CreateEllipticRgn(0, 0, R, B);
+    region = stretched ? CapsuleRegion(R, B) : Region::CreateEllipticRgn(0, 0, R, B);
     SetWindowRgn(&region, true);
 
     if (!stretched) {

@@ -32,10 +32,12 @@ public:
     // Written by the owner, who asks for the repaint.
     bool engaged = false;
     const Region& WindowShape() const { return region; }
+    // The shape of a capsule `width` by `height` pixels.
+    static Region CapsuleRegion(int width, int height);
 
 protected:
     // Makes the button owner-drawn, decides circle or capsule, and shapes it
-    // with an ellipse over its rectangle; a circle also becomes square.
+    // as a circle (becoming square) or a capsule.
     void PreSubclassWindow() override;
 
 private:

@@ -59,9 +59,26 @@ TEST_F(PillButtonTest, ShapesByTheSidesOfTheControl)
         EXPECT_EQ(pill.Radius(), c.radius);
         EXPECT_TRUE(pill.IsOwnerDraw());
         const int side = c.geometry.height();
-        EXPECT_EQ(PixelsOf(pill.WindowShape(), 80, 30),
-                  PixelsOf(Region::CreateEllipticRgn(0, 0, c.geometry.width(), side), 80, 30));
+        const Region shape = c.stretched ? PillButton::CapsuleRegion(c.geometry.width(), side)
+                                         : Region::CreateEllipticRgn(0, 0, c.geometry.width(), side);
+        EXPECT_EQ(PixelsOf(pill.WindowShape(), 80, 30), PixelsOf(shape, 80, 30));
     }
+}
+
+// A capsule's shape holds its whole rim, straight edges and round ends, and
+// nothing beyond the round ends' corners.
+TEST_F(PillButtonTest, TheCapsulesShapeHoldsItsWholeRim)
+{
+    Attach(75, 23, QStringLiteral("Straight"));
+    const QImage image = ButtonWindow::Draw(button, ItemState{});
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 75; ++x)
+            if (QColor(image.pixel(x, y)) != kFace && QColor(image.pixel(x, y)) != kText)
+                EXPECT_TRUE(button.WindowShape().Contains(x, y)) << "rim pixel " << x << "," << y << " cut off";
+    EXPECT_FALSE(button.WindowShape().Contains(0, 0));
+    EXPECT_FALSE(button.WindowShape().Contains(74, 22));
+    EXPECT_TRUE(button.WindowShape().Contains(10, 1)) << "the straight edge from its start";
+    EXPECT_TRUE(button.WindowShape().Contains(64, 21));
 }
 
 TEST_F(PillButtonTest, CapsuleCaptionIsClippedToItsStraightPart)

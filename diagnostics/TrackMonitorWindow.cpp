@@ -16,9 +16,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +31,27 @@
 namespace railvox {
 
 namespace {
+
+// Draws a cell's text as it is, clipped to the cell: cheaper than the
+// style's item drawing (which lays every text out to elide it) when a full
+// list scrolls ten times a second.
+class PlainTextDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        const QPalette::ColorGroup group = (option.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        else if ((option.features & QStyleOptionViewItem::Alternate) != 0)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::AlternateBase));
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(4, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+    }
+};
 
 std::int64_t SteadyNowNs()
 {
@@ -59,6 +82,7 @@ TrackMonitorWindow::TrackMonitorWindow(SettingsStore& store, TrackMonitorFeed& f
     view_->setWordWrap(false);
     view_->setShowGrid(false);
     view_->setAlternatingRowColors(true);
+    view_->setItemDelegate(new PlainTextDelegate(view_));
     // Fixed row heights and column widths: nothing is measured per row, so
     // adding rows costs the same with ten or ten thousand of them.
     QHeaderView* rows = view_->verticalHeader();
@@ -160,9 +184,14 @@ void TrackMonitorWindow::Update()
     table_->Apply(model_.Add(batch.packets, batch.activity));
     if (atEnd && !model_.Paused())
         view_->scrollToBottom();
-    if (!model_.Paused())
-        plot_->SetData(model_.Plot(now));
-    ShowStatus();
+    // The plot counts whole seconds and the status line is read, not
+    // watched: both are redrawn once a second, the list every update.
+    if (const std::int64_t second = now / 1'000'000'000; second != shownSecond_) {
+        shownSecond_ = second;
+        if (!model_.Paused())
+            plot_->SetData(model_.Plot(now));
+        ShowStatus();
+    }
 }
 
 void TrackMonitorWindow::ApplyFilter()
@@ -172,7 +201,10 @@ void TrackMonitorWindow::ApplyFilter()
     if (filter_->itemText(0) != panelText)
         filter_->setItemText(0, panelText);
     const bool all = filter_->currentIndex() == static_cast<int>(FilterChoice::All);
-    table_->Apply(model_.SetFilter(all ? std::nullopt : std::optional<int>(address)));
+    const TrackMonitorModel::Change change = model_.SetFilter(all ? std::nullopt : std::optional<int>(address));
+    table_->Apply(change);
+    if (change.reset)
+        ShowStatus();
 }
 
 void TrackMonitorWindow::SetFilterChoice(FilterChoice choice)

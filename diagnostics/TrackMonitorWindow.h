@@ -84,6 +84,7 @@ private:
     TrackMonitorModel model_;
     std::function<std::int64_t()> nowNs_;
     bool placed_ = false;
+    std::int64_t shownSecond_ = -1; // when the plot and status were last redrawn
 
     TrackPlot* plot_ = nullptr;
     QTableView* view_ = nullptr;

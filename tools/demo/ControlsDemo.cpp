@@ -133,8 +133,13 @@ DialogTemplate PanelTemplate(std::vector<int>& rowTops)
     return t;
 }
 
+// The rows' tops, made before the dialog whose template fills them.
+struct RowTops {
+    std::vector<int> rowTops;
+};
+
 // Every control in every state as DrawItem paints it, and a few live ones.
-class ControlsPanel : public Dialog {
+class ControlsPanel : private RowTops, public Dialog {
 public:
     ControlsPanel() : Dialog(PanelTemplate(rowTops)) {}
 
@@ -194,7 +199,6 @@ private:
         button->hide();
     }
 
-    std::vector<int> rowTops;
     std::vector<std::unique_ptr<OwnerDrawButton>> cells;
     std::vector<std::unique_ptr<OwnerDrawButton>> live;
 };

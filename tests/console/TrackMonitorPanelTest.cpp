@@ -8,6 +8,7 @@
 
 #include "FakeTrackPort.h"
 #include "RunSignalTool.h"
+#include "diagnostics/PlacementRecord.h"
 #include "diagnostics/TrackMonitorFeed.h"
 #include "diagnostics/TrackMonitorWindow.h"
 #include "platform/ui/SystemMenu.h"
@@ -197,6 +198,29 @@ TEST_F(TrackMonitorPanel, OnARealPortShowsWhatIsHandedToIt)
 
     record->OpenGate(); // the loop must not wait in the gate while switching off
     Click(1033);
+}
+
+TEST_F(TrackMonitorPanel, KeepsItsPlacementUnderItsOwnKey)
+{
+    store.WriteProfileInt("Interface", "version", 15);
+    store.WriteProfileString("Settings", "TrackDlg", "1,0,-1,-1,-1,-1,300,1100,60,560, 1");
+    Open();
+    TrackMonitorWindow& window = OpenTrackWindow();
+    EXPECT_EQ(window.geometry(), QRect(QPoint(300, 60), QPoint(1099, 559)));
+
+    window.setGeometry(120, 80, 760, 420);
+    window.close();
+    WindowPlacement stored;
+    ASSERT_TRUE(LoadPlacement(store, "Settings", "TrackDlg", stored));
+    EXPECT_EQ(stored.normalPosition, (NormalRect{120, 80, 880, 500}));
+    EXPECT_FALSE(LoadPlacement(store, "Settings", "DebugDlg", stored) &&
+                 stored.normalPosition == (NormalRect{120, 80, 880, 500})); // the debug window's own key is its own
+
+    // Moved again and the panel closed with the window open: stored too.
+    OpenTrackWindow().setGeometry(140, 90, 720, 400);
+    panel.reset();
+    ASSERT_TRUE(LoadPlacement(store, "Settings", "TrackDlg", stored));
+    EXPECT_EQ(stored.normalPosition, (NormalRect{140, 90, 860, 490}));
 }
 
 TEST_F(TrackMonitorPanel, ACaptureThatCannotBeWrittenSaysWhy)

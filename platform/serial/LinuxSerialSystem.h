@@ -26,7 +26,8 @@ public:
     ~LinuxSerialSystem() override;
 
     // One virtual device at a time, like any port: a second open answers
-    // EBUSY while the first is open.
+    // EBUSY while the first is open, in this program or in another one on
+    // the same track socket (VirtualTrackLock.h).
     std::unique_ptr<SerialDevice> Open(const std::string& path, int& error) override;
 
 private:

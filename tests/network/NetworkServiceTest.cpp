@@ -38,6 +38,17 @@ TEST_F(Service, ChangesReachTheOtherClientsWhoeverMadeThem) {
     EXPECT_THAT(phone.Lines(2), ElementsAre("MTAS3<;>F10", "PTA4LT9"));
     EXPECT_THAT(jmri.Lines(2), ElementsAre("<l 3 0 64 1>", "<H 9 1>"));
 
+    // A basic accessory command with switch 6's own output sets switch 6: kept, and told to all.
+    jmri.Send("<a 6 1 0>");
+    EXPECT_THAT(jmri.Lines(1), ElementsAre("<H 6 1>"));
+    EXPECT_THAT(phone.Lines(1), ElementsAre("PTA4LT6"));
+    {
+        LoopbackClient later(service->WiThrottlePort());
+        const auto greeting = later.LinesUntil("*10");
+        ASSERT_GE(greeting.size(), 2u);
+        EXPECT_THAT(greeting[greeting.size() - 2], ::testing::HasSubstr("]\\[LT6}|{Switch 6}|{4]"));
+    }
+
     jmri.Send("<0>");
     EXPECT_THAT(jmri.Lines(1), ElementsAre("<p0>"));
     EXPECT_THAT(phone.Lines(1), ElementsAre("PPA0"));

@@ -143,6 +143,28 @@ TEST_F(PortOnDeviceTest, OnTheVirtualTrackTheTransmitEmptyWaitFollowsTheLine)
     EXPECT_TRUE(TraceLines().empty());
 }
 
+TEST_F(PortOnDeviceTest, OnTheVirtualTrackTheWaitForRoomEndsOnceTheQueueHoldsLessThanAsked)
+{
+    PortContext context = Context(kVirtualDevicePath);
+    context.clock = &clock;
+    CSerialPort port(context);
+    SwitchOn(port);
+    const std::int64_t start = clock.NowNs();
+    const std::int64_t frameNs = 10'000'000'000 / 16457;
+    EXPECT_EQ(port.WaitOutputBelow(20, 1000), 1); // nothing queued
+    const std::vector<std::uint8_t> packet(40, 0xF0);
+    EXPECT_EQ(port.WriteToPort(packet.data(), static_cast<int>(packet.size())), 0u);
+
+    // 24 bytes wait behind the FIFO: fewer than 20 once 5 frames have left.
+    auto room = std::async(std::launch::async, [&] { return port.WaitOutputBelow(20, 60'000); });
+    clock.Set(start + 4 * frameNs + frameNs / 2);
+    EXPECT_EQ(room.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout) << "20 bytes still queued";
+    clock.Set(start + 5 * frameNs + frameNs / 2);
+    EXPECT_EQ(room.get(), 1);
+    EXPECT_EQ(port.LineHealthNow().underruns, 0);
+    port.Close();
+}
+
 TEST_F(PortOnDeviceTest, OnTheVirtualTrackALateWriteIsAnUnderrunWithItsHole)
 {
     PortContext context = Context(kVirtualDevicePath);

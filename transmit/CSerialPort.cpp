@@ -316,6 +316,7 @@ void CSerialPort::PerformWrite()
     std::size_t written = 0;
     const std::span<const std::uint8_t> bytes(writeBuffer_.data(), static_cast<std::size_t>(length));
     const std::int64_t writeNs = NowNs();
+    ReportMinute(writeNs); // a minute that ended before this write
     {
         std::lock_guard guard(healthLock_);
         health_.OnWrite(writeNs, length);
@@ -336,7 +337,6 @@ void CSerialPort::PerformWrite()
         writePending_ = false;
     }
     handOffDone_.notify_all();
-    ReportMinute(writeNs);
 }
 
 void CSerialPort::ReportMinute(std::int64_t nowNs)

@@ -115,7 +115,7 @@ private:
     void EndMonitor();
     const LineClock& Clock() const { return context_.clock ? *context_.clock : steadyClock_; }
     std::int64_t NowNs() const { return Clock().NowNs(); }
-    // On the line monitor, after each write: one trace line per minute with holes.
+    // On the line monitor, at each write: one trace line per minute with holes.
     void ReportMinute(std::int64_t nowNs);
     // Reads the device status (caller holds portLock_); answers 0 or the
     // status code.

@@ -190,8 +190,15 @@ TEST_F(PortOnDeviceTest, OnTheVirtualTrackALateWriteIsAnUnderrunWithItsHole)
     EXPECT_EQ(figures.underruns, 1);
     EXPECT_NEAR(static_cast<double>(figures.longestHoleNs), 7e6, 1.0);
     EXPECT_EQ(figures.recentUnderruns, 1);
+    EXPECT_TRUE(TraceLines().empty()) << "a minute has not passed";
+
+    // The next write after a minute: the trace tells of that minute's holes.
+    clock.Set(start + 61'000'000'000);
+    write();
+    EXPECT_THAT(TraceLines(),
+                ::testing::ElementsAre("Track line: underruns in the last minute: 1, longest hole: 7.0 ms"));
     port.Close();
-    EXPECT_EQ(port.LineHealthNow().underruns, 1); // still there after the switch-off
+    EXPECT_EQ(port.LineHealthNow().underruns, 2); // still there after the switch-off
 }
 
 } // namespace

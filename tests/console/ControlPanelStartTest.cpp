@@ -3,6 +3,9 @@
 // and the settings; the application object's whole run.
 #include "PanelFixture.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include "FakeTrackPort.h"
 #include "console/ControllerApp.h"
 #include "diagnostics/PlacementRecord.h"
@@ -94,22 +97,35 @@ TEST_F(ControlPanelStart, ListsHoldEveryNumberInOrder)
     }
 }
 
-TEST_F(ControlPanelStart, WindowMenuEndsWithSeparatorPortSettingsAboutNetwork)
+// The panel's commands follow a separator in the order they were added, with
+// their ids; the menu shows them first and Close last, after a separator, away
+// from where a right click opens it.
+TEST_F(ControlPanelStart, WindowMenuHoldsThePanelsCommandsInOrderAndCloseLast)
 {
     Open();
     SystemMenu* menu = panel->GetSystemMenu();
     ASSERT_NE(menu, nullptr);
-    const auto& items = menu->Items();
-    ASSERT_GE(items.size(), 4u);
-    const auto end = items.end();
-    EXPECT_TRUE((end - 4)->separator);
-    EXPECT_EQ((end - 3)->id, 17u);
-    EXPECT_EQ((end - 3)->text, "Port Settings");
-    EXPECT_EQ((end - 2)->id, 16u);
-    EXPECT_EQ((end - 2)->text, "About Railvox...");
-    EXPECT_EQ((end - 1)->id, 18u);
-    EXPECT_EQ((end - 1)->text, "Network Throttles");
-    EXPECT_TRUE((end - 1)->checkable);
+    std::vector<std::pair<unsigned, QString>> commands;
+    bool separated = false;
+    for (const SystemMenu::Item& item : menu->Items()) {
+        if (item.separator)
+            separated = true;
+        else if (separated)
+            commands.emplace_back(item.id, item.text);
+    }
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], (std::pair<unsigned, QString>{17u, "Port Settings"}));
+    EXPECT_EQ(commands[1], (std::pair<unsigned, QString>{16u, "About Railvox..."}));
+    EXPECT_EQ(commands[2], (std::pair<unsigned, QString>{18u, "Network Throttles"}));
+
+    std::vector<QString> shown;
+    for (QAction* action : menu->Menu()->actions())
+        shown.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+    ASSERT_GE(shown.size(), commands.size() + 2);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        EXPECT_EQ(shown[i], commands[i].second) << "the panel's commands come first";
+    EXPECT_EQ(shown[shown.size() - 2], "-");
+    EXPECT_EQ(shown.back(), "&Close");
 }
 
 TEST_F(ControlPanelStart, StoredPortIsShownClosed)

@@ -143,7 +143,12 @@ void TrackMonitorModel::Activity(const LineActivity& activity)
 {
     if (lineEndNs_ && activity.startNs - *lineEndNs_ >= kGapNs)
         gaps_.push_back({*lineEndNs_, activity.startNs - *lineEndNs_});
-    SecondOf(activity.startNs).busyNs += activity.busyNs;
+    // A stretch of signal counts in each second it covers.
+    for (std::int64_t at = activity.startNs, end = activity.startNs + activity.busyNs; at < end;) {
+        const std::int64_t next = std::min(end, (SecondOfNs(at) + 1) * kSecondNs);
+        SecondOf(at).busyNs += next - at;
+        at = next;
+    }
     lineEndNs_ = std::max(lineEndNs_.value_or(activity.startNs), activity.startNs + activity.busyNs);
 }
 

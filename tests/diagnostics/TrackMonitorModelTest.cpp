@@ -129,7 +129,8 @@ TEST(TrackMonitorModel, PlotCountsKindsPerSecondLineShareAndGaps)
     const PlotSecond& first = plot.seconds[0];
     EXPECT_EQ(first.packets[static_cast<int>(PlotKind::Speed)], 2);
     EXPECT_EQ(first.packets[static_cast<int>(PlotKind::Functions)], 1);
-    EXPECT_EQ(first.busyNs, 1195 * kMs); // by the start of each stretch
+    EXPECT_EQ(first.busyNs, 955 * kMs); // the stretch into the next second counts there
+    EXPECT_EQ(plot.seconds[1].busyNs, 240 * kMs);
     const PlotSecond& second = plot.seconds[1];
     EXPECT_EQ(second.packets[static_cast<int>(PlotKind::Accessories)], 1);
     EXPECT_EQ(second.packets[static_cast<int>(PlotKind::Idle)], 1);

@@ -37,9 +37,9 @@
 #include "controls/ArrowButton.h"
 #include "controls/PillButton.h"
 #include "controls/RoundButton.h"
+#include "diagnostics/MessageBoxNotice.h"
 #include "diagnostics/TraceLog.h"
 #include "platform/ui/Dialog.h"
-#include "platform/ui/MessageBox.h"
 #include "transmit/DecoderTable.h"
 #include "transmit/InterfaceDriver.h"
 

@@ -1,14 +1,12 @@
-// The serial headers come before any Qt header: they name a parameter
-// "signals", which Qt defines as a keyword.
-#include "transmit/PortPaths.h"
-#include "transmit/SerialTrackPort.h"
-
 #include "console/ControllerApp.h"
+
 #include "console/ControlPanelDlg.h"
 #include "console/TerminationSignals.h"
 #include "diagnostics/DebugWindow.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/WindowMessage.h"
+#include "transmit/PortPaths.h"
+#include "transmit/SerialTrackPort.h"
 
 #include <QApplication>
 

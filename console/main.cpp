@@ -1,7 +1,5 @@
 // The program railvox: the platform's serial ports, version query and
 // joysticks, handed to the application object, which runs the panel.
-// The serial headers come before any Qt header (they name a parameter
-// "signals", which Qt defines as a keyword).
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/TrackObserver.h"
 #include "platform/system/VersionQuery.h"

@@ -39,7 +39,9 @@ IterationResult TransmitLoop::RunIteration()
         return IterationResult::NoPacket;
 
     SendPacket(bytes->data(), std::min(length, static_cast<int>(bytes->size())));
-    if (port_ != nullptr && port_->Failed())
+    if (port_ == nullptr)
+        return IterationResult::Dropped;
+    if (port_->Failed())
         return IterationResult::PortFailed;
     return IterationResult::Sent;
 }

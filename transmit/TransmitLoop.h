@@ -31,6 +31,7 @@ enum class RefreshState { Speed = 1, FunctionGroup1 = 2, FunctionGroup2 = 3 };
 // What one iteration did.
 enum class IterationResult {
     Sent,       // a packet went to the port
+    Dropped,    // no port was set: the packet due was dropped
     NoPacket,   // no queue entry and no decoder holding a speed packet
     PortFailed, // the port's device failed; nothing more can be sent on it
 };

@@ -110,6 +110,7 @@ void TransmitThread::RunIterations()
         switch (iteration_()) {
         case IterationResult::Sent:
             break;
+        case IterationResult::Dropped: // nothing went out: no cause to hurry
         case IterationResult::NoPacket: {
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, kIdleWait, [this] { return request_ != Request::Run; });

@@ -1,8 +1,7 @@
 #pragma once
 // A dialog built from a template: its controls are made from the template's
 // table (dialog units to pixels by DialogUnits.h, a sans face of about the
-// template font's size), and it is written the way the program's dialogs are
-// specified: hooks to override (OnInitDialog, DoDataExchange,
+// template font's size), with hooks to override (OnInitDialog, DoDataExchange,
 // PreTranslateMessage, OnOK, OnCancel, OnTimer, OnVScroll, OnSysCommand,
 // OnPaint), commands mapped by control id, and controls reached by id.
 //

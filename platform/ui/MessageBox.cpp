@@ -14,9 +14,4 @@ int MessageBox(QWidget* owner, const QString& text, const QString& caption)
     return IDOK;
 }
 
-void MessageBoxNotice::MessageBox(const std::string& text, const std::string& caption)
-{
-    railvox::MessageBox(owner_.data(), QString::fromStdString(text), QString::fromStdString(caption));
-}
-
 } // namespace railvox

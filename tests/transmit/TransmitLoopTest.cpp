@@ -188,7 +188,7 @@ TEST(TransmitLoop, WithoutAPortThePacketIsDroppedAndTheCycleMovesOn)
     f.loop.SetPort(nullptr);
     f.Activate(4, true, true);
     f.Activate(5, true, true);
-    EXPECT_EQ(f.loop.RunIteration(), IterationResult::Sent);
+    EXPECT_EQ(f.loop.RunIteration(), IterationResult::Dropped);
     f.loop.SetPort(&f.port);
     EXPECT_THAT(f.Run(1), ElementsAre("G1-4"));
 }

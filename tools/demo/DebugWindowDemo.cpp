@@ -8,9 +8,9 @@
 // Without --quit-after it runs until interrupted.
 #include "decoders/Decoder.h"
 #include "diagnostics/DebugWindow.h"
+#include "diagnostics/MessageBoxNotice.h"
 #include "diagnostics/TraceLog.h"
 #include "platform/settings/SettingsStore.h"
-#include "platform/ui/MessageBox.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -54,26 +54,6 @@ TEST(Resources, WindowIconTakesItsSmallImageFromTheSmallIcon)
     EXPECT_NE(small.pixmap(16, 16).toImage(), large.pixmap(16, 16).toImage());
 }
 
-TEST(Resources, MessageBoxShowsTextCaptionAndOk)
-{
-    test::GuiTestApp();
-    QString text, caption;
-    int buttons = 0;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        caption = box->windowTitle();
-        buttons = static_cast<int>(box->buttons().size());
-        box->button(QMessageBox::Ok)->click();
-    });
-    MessageBoxNotice notice;
-    notice.MessageBox("No joysticks are attached!", "Joystick Error");
-    EXPECT_EQ(text, "No joysticks are attached!");
-    EXPECT_EQ(caption, "Joystick Error");
-    EXPECT_EQ(buttons, 1);
-}
-
 TEST(Resources, MessageBoxTextIsPlainText)
 {
     test::GuiTestApp();

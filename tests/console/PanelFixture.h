@@ -134,7 +134,7 @@ protected:
     static void HideNotice()
     {
         QToolTip::hideText();
-        QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     }
     QComboBox* Combo(int id) const { return static_cast<QComboBox*>(panel->GetDlgItem(id)); }
     QSlider* Slider() const { return static_cast<QSlider*>(panel->GetDlgItem(1013)); }

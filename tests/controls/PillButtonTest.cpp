@@ -72,9 +72,11 @@ TEST_F(PillButtonTest, TheCapsulesShapeHoldsItsWholeRim)
     Attach(75, 23, QStringLiteral("Straight"));
     const QImage image = ButtonWindow::Draw(button, ItemState{});
     for (int y = 0; y < 23; ++y)
-        for (int x = 0; x < 75; ++x)
-            if (QColor(image.pixel(x, y)) != kFace && QColor(image.pixel(x, y)) != kText)
+        for (int x = 0; x < 75; ++x) {
+            if (QColor(image.pixel(x, y)) != kFace && QColor(image.pixel(x, y)) != kText) {
                 EXPECT_TRUE(button.WindowShape().Contains(x, y)) << "rim pixel " << x << "," << y << " cut off";
+            }
+        }
     EXPECT_FALSE(button.WindowShape().Contains(0, 0));
     EXPECT_FALSE(button.WindowShape().Contains(74, 22));
     EXPECT_TRUE(button.WindowShape().Contains(10, 1)) << "the straight edge from its start";

@@ -102,17 +102,17 @@ std::vector<std::string> SerialDeviceProbe::ListDevices() const
 DeviceCheck SerialDeviceProbe::Check(const std::string& path) const
 {
     if (path.empty())
-        return {DeviceVerdict::NoPath, {}};
+        return {DeviceVerdict::NoPath, {}, {}};
     if (path == kVirtualDevicePath)
-        return {DeviceVerdict::VirtualTrack, {}};
+        return {DeviceVerdict::VirtualTrack, {}, {}};
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
-        return {errno == EACCES ? DeviceVerdict::NotPermitted : DeviceVerdict::Missing, {}};
+        return {errno == EACCES ? DeviceVerdict::NotPermitted : DeviceVerdict::Missing, {}, {}};
     if (!S_ISCHR(info.st_mode))
-        return {DeviceVerdict::NotADevice, {}};
+        return {DeviceVerdict::NotADevice, {}, {}};
     if (!mayOpen(path))
         return RefusedDevice(info.st_mode, UserName(info.st_uid), GroupName(info.st_gid));
-    return {DeviceVerdict::Usable, {}};
+    return {DeviceVerdict::Usable, {}, {}};
 }
 
 DeviceCheck RefusedDevice(unsigned mode, const std::string& ownerName, const std::string& groupName)

@@ -2,7 +2,7 @@
 // The modeless "Track Monitor" window: what is on the rails. A plot of the
 // last two minutes above a list of the packets (time, bytes, verdict,
 // meaning), an address filter (the panel's address, or all), Pause, Clear,
-// Copy and Save. It takes its packets from a TrackMonitorFeed every 100 ms,
+// Copy and Save. It takes its packets from a TrackMonitorFeed every 200 ms,
 // in one batch, while it is shown; closing it stops the collecting, and
 // what it holds stays for the next opening. It remembers its placement under
 // "Settings"/"TrackDlg" and restores it when "Interface"/"version" reads 15.
@@ -32,7 +32,7 @@ class TrackMonitorWindow final : public QDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kUpdateMs = 100;
+    static constexpr int kUpdateMs = 200;
     static constexpr const char* kPlacementKey = "TrackDlg";
 
     struct Panel {

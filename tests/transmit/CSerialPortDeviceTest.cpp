@@ -154,6 +154,7 @@ TEST_F(PortOnDeviceTest, OnTheVirtualTrackTheWaitForRoomEndsOnceTheQueueHoldsLes
     EXPECT_EQ(port.WaitOutputBelow(20, 1000), 1); // nothing queued
     const std::vector<std::uint8_t> packet(40, 0xF0);
     EXPECT_EQ(port.WriteToPort(packet.data(), static_cast<int>(packet.size())), 0u);
+    EXPECT_EQ(port.WriteToPort(nullptr, 0), 0u); // returns once the packet is on the device, at `start`
 
     // 24 bytes wait behind the FIFO: fewer than 20 once 5 frames have left.
     auto room = std::async(std::launch::async, [&] { return port.WaitOutputBelow(20, 60'000); });

@@ -2,6 +2,7 @@
 // function keys, speed-step mode, STOP, and RefreshPanel.
 #include "console/ControlPanelDlg.h"
 
+#include "decoders/DecoderLimits.h"
 #include "decoders/DecoderState.h"
 
 #include <algorithm>
@@ -29,17 +30,6 @@ constexpr std::array<FunctionKeyRow, 9> kFunctionKeys = {{
     {1012, 9, PacketKind::Functions5to8},
 }};
 
-// The top speed step of a mode index; 0 for an unknown index.
-int TopStepOf(int mode)
-{
-    switch (mode) {
-    case kMode14: return 14;
-    case kMode28: return 28;
-    case kMode128: return 126;
-    default: return 0;
-    }
-}
-
 } // namespace
 
 int ControlPanelDlg::LimitInField(int list, int value, int lowest, int highest, bool typed)
@@ -63,7 +53,7 @@ void ControlPanelDlg::ShowPanelAddress()
 
 void ControlPanelDlg::OnAddressSelChange()
 {
-    m_nAddress = LimitInField(1000, GetComboBox(1000).GetCurSel(), 0, kTableSize - 1, false);
+    m_nAddress = LimitInField(1000, GetComboBox(1000).GetCurSel(), 0, kLastAddress, false);
     ShowPanelAddress();
 }
 
@@ -73,7 +63,7 @@ void ControlPanelDlg::OnAddressEditChange()
     const int address = GetDlgItemInt(1000, &typed);
     if (!typed)
         return; // an emptied field keeps the address until one is typed
-    m_nAddress = LimitInField(1000, address, 0, kTableSize - 1, true);
+    m_nAddress = LimitInField(1000, address, 0, kLastAddress, true);
     ShowPanelAddress();
 }
 
@@ -122,7 +112,7 @@ void ControlPanelDlg::OnSpeedMode()
     if (!m_pDecoderTable)
         return;
     m_nSpeedMode = (m_nSpeedMode + 1) % 3;
-    m_nTopStep = TopStepOf(m_nSpeedMode);
+    m_nTopStep = TopSpeedStep(m_nSpeedMode);
     m_pDecoderTable->SetSpeedMode(m_nAddress, m_nSpeedMode);
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::SpeedMode);
     // The slider and the text show the step the decoder sends from now on:
@@ -170,8 +160,7 @@ void ControlPanelDlg::RefreshPanel()
 
     if (state.speedMode != m_nSpeedMode) {
         m_nSpeedMode = state.speedMode;
-        if (const int top = TopStepOf(m_nSpeedMode); top != 0)
-            m_nTopStep = top;
+        m_nTopStep = TopSpeedStep(m_nSpeedMode);
         GetSlider(1013).SetRange(0, m_nTopStep, false);
         InvalidateDlgItem(1013, true);
         SetDlgItemText(1017, QString::asprintf("%d", m_nTopStep));

@@ -4,6 +4,7 @@
 #include "console/NetworkPreferences.h"
 #include "console/PanelTrack.h"
 #include "controls/AboutDlg.h"
+#include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugWindow.h"
 #include "diagnostics/PlacementRecord.h"
 #include "network/NetworkService.h"
@@ -25,9 +26,7 @@ namespace railvox {
 namespace {
 
 constexpr int kShowNormal = 5;
-constexpr int kAddressListSize = 10240;
 constexpr int kJoystickListSize = 124;
-constexpr int kSwitchListSize = 64;
 
 QStringList Numbers(int first, int count)
 {
@@ -55,7 +54,7 @@ ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, 
 
     m_pTraceLog = std::make_unique<TraceLog>("RailvoxTrace.rtf", "1.1");
     m_pTraceLog->Enable(false);
-    m_pDecoderTable = std::make_unique<DecoderTable>(*m_pDebugWnd, m_nAddress, kTableSize, *m_pTraceLog, notice_);
+    m_pDecoderTable = std::make_unique<DecoderTable>(*m_pDebugWnd, m_nAddress, kDecoderCount, *m_pTraceLog, notice_);
     track_ = std::make_unique<PanelTrack>(services_.settings, services_.trackHub);
     m_pInterface = std::make_unique<InterfaceDriver>(ObservedPorts(services_.makePort, track_->Feed()));
     // Called on the transmit thread: only a message crosses to the panel.
@@ -164,10 +163,10 @@ bool ControlPanelDlg::OnInitDialog()
     SetDlgItemInt(1015, m_nJoy1Address);
     SetDlgItemInt(1022, m_nJoy2Address);
     SetDlgItemInt(1027, m_nSwitchAddress);
-    GetComboBox(1000).AddStrings(Numbers(0, kAddressListSize));
+    GetComboBox(1000).AddStrings(Numbers(0, kDecoderCount));
     GetComboBox(1015).AddStrings(Numbers(0, kJoystickListSize));
     GetComboBox(1022).AddStrings(Numbers(0, kJoystickListSize));
-    GetComboBox(1027).AddStrings(Numbers(1, kSwitchListSize));
+    GetComboBox(1027).AddStrings(Numbers(kFirstSwitch, kLastSwitch - kFirstSwitch + 1));
     // Addresses are typed as digits only; a value above the highest is held
     // there as it is typed.
     GetComboBox(1000).AcceptDigitsOnly(5);

@@ -70,7 +70,6 @@ public:
     static constexpr int kNetworkStatusId = 1035;
     // Posted by the transmit thread when the loop stopped by itself.
     static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
-    static constexpr int kTableSize = 10240;
 
     ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, QWidget* parent = nullptr);
     ~ControlPanelDlg() override;

@@ -1,19 +1,12 @@
 // The panel's switch control and the track interface's On and Off.
-// The serial header comes before Qt's: it names a parameter "signals".
-#include "platform/serial/SerialSystem.h"
-
 #include "console/ControlPanelDlg.h"
 
+#include "decoders/DecoderLimits.h"
+#include "platform/serial/SerialSystem.h"
 #include "platform/settings/SettingsStore.h"
 #include "transmit/PortPaths.h"
 
 namespace railvox {
-
-namespace {
-
-constexpr int kHighestSwitch = 64;
-
-} // namespace
 
 void ControlPanelDlg::ShowSwitchSetting(int setting)
 {
@@ -47,7 +40,7 @@ void ControlPanelDlg::ShowAccessoryState()
 
 void ControlPanelDlg::OnSwitchSelChange()
 {
-    m_nSwitchAddress = LimitInField(1027, GetComboBox(1027).GetCurSel() + 1, 1, kHighestSwitch, false);
+    m_nSwitchAddress = LimitInField(1027, GetComboBox(1027).GetCurSel() + 1, kFirstSwitch, kLastSwitch, false);
     ShowAccessoryState();
 }
 
@@ -57,7 +50,7 @@ void ControlPanelDlg::OnSwitchEditChange()
     const int address = GetDlgItemInt(1027, &typed);
     if (!typed)
         return; // an emptied field keeps the switch until one is typed
-    m_nSwitchAddress = LimitInField(1027, address, 1, kHighestSwitch, true);
+    m_nSwitchAddress = LimitInField(1027, address, kFirstSwitch, kLastSwitch, true);
     ShowAccessoryState();
 }
 

@@ -3,6 +3,7 @@
 // address lists and the kind radio buttons.
 #include "console/ControlPanelDlg.h"
 
+#include "decoders/DecoderLimits.h"
 #include "decoders/DecoderState.h"
 #include "platform/joystick/JoystickMessages.h"
 
@@ -133,7 +134,7 @@ void ControlPanelDlg::OnJoystickAddress(int port, bool fromSelection)
     const int chosen = fromSelection ? GetComboBox(list).GetCurSel() : GetDlgItemInt(list, &typed);
     if (!typed)
         return; // an emptied field keeps the address until one is typed
-    const int address = LimitInField(list, chosen, 0, kTableSize - 1, !fromSelection);
+    const int address = LimitInField(list, chosen, 0, kLastAddress, !fromSelection);
     (port == 1 ? m_nJoy1Address : m_nJoy2Address) = address;
     if (JoystickThrottle* throttle = Throttle(port))
         throttle->address = address;

@@ -1,6 +1,7 @@
 #include "decoders/Decoder.h"
 
 #include "decoders/AccessoryPackets.h"
+#include "decoders/DecoderLimits.h"
 #include "decoders/MultifunctionPackets.h"
 #include "diagnostics/DebugRows.h"
 #include "diagnostics/UserNotice.h"
@@ -13,7 +14,6 @@ namespace railvox {
 
 namespace {
 
-constexpr int kHighestSwitch = 64;
 constexpr int kFunctionCount = 9;
 
 // Percent-to-step factors as single-precision constants; the product is
@@ -30,15 +30,6 @@ Decoder::Decoder(DebugRows& window, int address_, TraceLog& log, UserNotice& not
     : address(address_), traceLog(log), notice(notice_)
 {
     debugWindow = &window;
-}
-
-int Decoder::TopStep() const
-{
-    switch (state.speedMode) {
-    case kMode14: return 14;
-    case kMode128: return 126;
-    default: return 28;
-    }
 }
 
 void Decoder::SetSpeed(int step)
@@ -91,7 +82,7 @@ int Decoder::StepUp(int& newStep)
     }
     SetSpeed(state.speed + increment);
     newStep = state.speed;
-    return state.speed < TopStep() ? state.speed : 0;
+    return state.speed < TopSpeedStep(state.speedMode) ? state.speed : 0;
 }
 
 int Decoder::StepDown()
@@ -151,7 +142,7 @@ int Decoder::RebuildPacket(PacketKind kind)
 int Decoder::BuildAccessoryPacket(int setting)
 {
     accessorySetting = setting & 1;
-    if (address > kHighestSwitch) {
+    if (address > kLastSwitch) {
         notice.MessageBox("Address too high !", "Railvox");
         return 0;
     }
@@ -197,19 +188,19 @@ int Decoder::BuildSpeedPacket()
 
 int Decoder::BuildSpeedPacket14()
 {
-    const int code = TakeSpeedCode(14);
+    const int code = TakeSpeedCode(TopSpeedStep(kMode14));
     return FinishSpeedPacket({SpeedInstruction14(state.direction, state.functions[0], code)}, {"Speed"});
 }
 
 int Decoder::BuildSpeedPacket28()
 {
-    const int code = TakeSpeedCode(28);
+    const int code = TakeSpeedCode(TopSpeedStep(kMode28));
     return FinishSpeedPacket({SpeedInstruction28(state.direction, code)}, {"Speed"});
 }
 
 int Decoder::BuildSpeedPacket128()
 {
-    const int code = TakeSpeedCode(126);
+    const int code = TakeSpeedCode(TopSpeedStep(kMode128));
     return FinishSpeedPacket({kSpeed128Instruction, SpeedByte128(state.direction, code)}, {"Const", "Speed"});
 }
 
@@ -220,7 +211,7 @@ int Decoder::TakeSpeedCode(int top)
 {
     state.speed = std::min(state.speed, top);
     int code = 0;
-    if (top == 28)
+    if (top == TopSpeedStep(kMode28))
         code = emergencyStop != 0 ? 1 : state.speed == 0 ? 0 : Speed28Code(state.speed);
     else
         code = (emergencyStop != 0 || state.speed != 0) ? state.speed + 1 : 0;

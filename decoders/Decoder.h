@@ -83,7 +83,6 @@ public:
     std::span<const std::uint8_t> TrackBytes() const { return {trackBytes.data(), static_cast<std::size_t>(trackByteCount)}; }
 
 private:
-    int TopStep() const;
     int BuildSpeedPacket();
     int TakeSpeedCode(int top);
     int FinishAccessoryPacket(int shownAddress);

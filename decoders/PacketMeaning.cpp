@@ -1,5 +1,7 @@
 #include "decoders/PacketMeaning.h"
 
+#include "decoders/DecoderLimits.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -58,16 +60,16 @@ Reading LocoInstruction(Bytes in, BaselineSteps steps)
         const unsigned direction = (first >> 5) & 1u;
         if (steps == BaselineSteps::Steps14) {
             const int code = static_cast<int>(first & 0x0Fu);
-            return {PacketClass::Speed, Speed(code, code - 1, 14, direction) + ", FL " + OnOff((first >> 4) & 1u)};
+            return {PacketClass::Speed, Speed(code, code - 1, TopSpeedStep(kMode14), direction) + ", FL " + OnOff((first >> 4) & 1u)};
         }
         // Bit 4 is the intermediate step: 00010 step 1, 10010 step 2, ... 11111 step 28.
         const int low = static_cast<int>(first & 0x0Fu);
         const int step = (low - 2) * 2 + 1 + static_cast<int>((first >> 4) & 1u);
-        return {PacketClass::Speed, Speed(low, step, 28, direction)};
+        return {PacketClass::Speed, Speed(low, step, TopSpeedStep(kMode28), direction)};
     }
     if (n == 2 && first == 0x3Fu) { // 128 speed step control: DSSSSSSS
         const int code = in[1] & 0x7F;
-        return {PacketClass::Speed, Speed(code, code - 1, 126, (in[1] >> 7) & 1u)};
+        return {PacketClass::Speed, Speed(code, code - 1, TopSpeedStep(kMode128), (in[1] >> 7) & 1u)};
     }
     if (n == 1 && (first & 0xE0u) == 0x80u) { // 100LFFFF: FL and F1..F4
         std::string text;

@@ -1,7 +1,8 @@
 #include "network/DccExSession.h"
 
 #include "decoders/AccessoryPackets.h"
-#include "network/ParseNumber.h"
+#include "decoders/DecoderLimits.h"
+#include "platform/system/ParseNumber.h"
 
 #include <algorithm>
 #include <optional>
@@ -28,7 +29,7 @@ std::vector<std::string_view> Words(std::string_view text) {
 std::optional<std::vector<int>> Numbers(const std::vector<std::string_view>& words) {
     std::vector<int> numbers;
     for (const auto word : words) {
-        const auto n = ParseNumber(word);
+        const auto n = ParseNumber(word, kIntDigits);
         if (!n) return std::nullopt;
         numbers.push_back(*n);
     }
@@ -209,13 +210,13 @@ bool DccExSession::Accessory(const std::vector<int>& p) {
 // <H ID DCC ADDR SUB 0|1>.
 bool DccExSession::Turnout(const std::vector<std::string_view>& words) {
     if (words.empty()) {
-        for (int n = LayoutControl::kFirstSwitch; n <= LayoutControl::kLastSwitch; ++n)
+        for (int n = kFirstSwitch; n <= kLastSwitch; ++n)
             Send("<H " + Number(n) + " DCC " + Number(n) + " " + Number(SwitchOutputPair(n)) + " " +
                  Number(layout_.SwitchSetting(n) == 1 ? 0 : 1) + ">");
         return true;
     }
     if (words.size() != 2) return false;
-    const auto id = ParseNumber(words[0]);
+    const auto id = ParseNumber(words[0], kIntDigits);
     if (words[1] == "X") return List({"T", words[0]});
     int thrown = -1;
     if (words[1] == "1" || words[1] == "T") thrown = 1;
@@ -237,7 +238,7 @@ bool DccExSession::List(const std::vector<std::string_view>& words) {
     if (words.empty() || words.size() > 2 || words[0].size() != 1) return false;
     const char kind = words[0][0];
     std::optional<int> id;
-    if (words.size() == 2 && !(id = ParseNumber(words[1]))) return false;
+    if (words.size() == 2 && !(id = ParseNumber(words[1], kIntDigits))) return false;
     const std::string head = std::string("<j") + kind;
     switch (kind) {
     case 'R': {
@@ -258,7 +259,7 @@ bool DccExSession::List(const std::vector<std::string_view>& words) {
     case 'T':
         if (!id) {
             std::string line = head;
-            for (int n = LayoutControl::kFirstSwitch; n <= LayoutControl::kLastSwitch; ++n) line += " " + Number(n);
+            for (int n = kFirstSwitch; n <= kLastSwitch; ++n) line += " " + Number(n);
             Send(line + ">");
         } else if (!LayoutControl::IsSwitch(*id)) {
             Send(head + " " + Number(*id) + " X>");

@@ -1,5 +1,6 @@
 #include "network/HeadlessStation.h"
 
+#include "decoders/DecoderLimits.h"
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/system/VersionQuery.h"
 #include "transmit/SerialTrackPort.h"
@@ -22,7 +23,7 @@ void HeadlessStation::StderrNotice::MessageBox(const std::string& text, const st
 HeadlessStation::HeadlessStation(std::string portPath, int baudIndex, TrackHub* hub)
     : baudIndex_(baudIndex),
       log_("/dev/null", "1.5"),
-      table_(rows_, 3, 10240, log_, notice_),
+      table_(rows_, 3, kDecoderCount, log_, notice_),
       serial_(std::make_unique<Serial>(hub)) {
     for (int address = 1; address <= 5; ++address) {
         table_.SetSpeed(address, 0);

@@ -28,6 +28,7 @@
 // at most RefreshRoom() locomotives to it (HasRoomFor answers whether a
 // change to an address fits); a locomotive they let go of at a standstill
 // leaves it again unless a client or the panel (SetOutsideHolder) holds it.
+#include "decoders/DecoderLimits.h"
 #include "decoders/DecoderState.h"
 
 #include <deque>
@@ -56,9 +57,7 @@ struct LocoReport {
 class LayoutControl {
 public:
     static constexpr int kFirstLoco = 1;
-    static constexpr int kLastLoco = 10239;
-    static constexpr int kFirstSwitch = 1;
-    static constexpr int kLastSwitch = 64;
+    static constexpr int kLastLoco = kLastAddress;
     // Entries on the speed queue (three per change) from which speed changes wait.
     static constexpr int kSpeedQueueRoom = 6;
     // Locomotives network clients may add to the refresh cycle.

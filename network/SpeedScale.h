@@ -1,12 +1,9 @@
 #pragma once
 // Network throttles speak in speed values 0 to 126 whatever the decoder's
 // speed-step mode; the decoder table speaks in steps of the decoder's mode
-// (14, 28 or 126 top steps). These two functions translate between them.
+// (TopSpeedStep: 14, 28 or 126). These two functions translate between them.
 
 namespace railvox {
-
-// Top step of speed-step mode 0, 1 or 2 (14, 28, 126); any other mode counts as 28 steps.
-int TopStepOfMode(int speedMode);
 
 // 0 stops; otherwise round(value x top step / 126), at least 1. `value` must lie in 0..126.
 int ThrottleToStep(int value, int speedMode);

@@ -1,6 +1,7 @@
 #include "network/WiThrottleSession.h"
 
-#include "network/ParseNumber.h"
+#include "decoders/DecoderLimits.h"
+#include "platform/system/ParseNumber.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ constexpr int kLowestLong = 128;
 // "S3" (1..127) or "L341" (128..10239): the address, or 0 when not valid.
 int AddressOfKey(std::string_view key) {
     if (key.size() < 2 || (key[0] != 'S' && key[0] != 'L')) return 0;
-    const auto number = ParseNumber(key.substr(1));
+    const auto number = ParseNumber(key.substr(1), kIntDigits);
     if (!number || *number < 0) return 0;
     const bool isShort = key[0] == 'S';
     const int lowest = isShort ? LayoutControl::kFirstLoco : kLowestLong;
@@ -71,7 +72,7 @@ void WiThrottleSession::Start() {
     Send(layout_.PowerIsOn() ? "PPA1" : "PPA0");
     Send("PTT]\\[Turnouts}|{Turnout]\\[Closed}|{2]\\[Thrown}|{4");
     std::string turnouts = "PTL";
-    for (int n = LayoutControl::kFirstSwitch; n <= LayoutControl::kLastSwitch; ++n)
+    for (int n = kFirstSwitch; n <= kLastSwitch; ++n)
         turnouts += "]\\[LT" + Number(n) + "}|{" + LayoutControl::SwitchName(n) + "}|{" +
                     (layout_.SwitchSetting(n) == 1 ? "2" : "4");
     Send(turnouts);
@@ -157,7 +158,7 @@ void WiThrottleSession::HandleThrottle(std::string_view line) {
 void WiThrottleSession::Acquire(char throttle, std::string_view key) {
     const int address = AddressOfKey(key);
     if (address == 0) {
-        const auto number = key.starts_with("L") ? ParseNumber(key.substr(1)) : std::nullopt;
+        const auto number = key.starts_with("L") ? ParseNumber(key.substr(1), kIntDigits) : std::nullopt;
         const bool shortAsLong = number && *number >= LayoutControl::kFirstLoco && *number < kLowestLong;
         Send("HMAddress out of range: " + std::string(key) + (shortAsLong ? " (long address < 128)" : ""));
         return;
@@ -227,12 +228,12 @@ void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action
     if (action[0] != 'q' && !HasRoomFor(loco.key, address)) return;
     switch (action[0]) {
     case 'V': {
-        const auto value = ParseNumber(argument);
+        const auto value = ParseNumber(argument, kIntDigits);
         if (!value || !layout_.SetThrottle(this, address, *value)) refuse();
         return;
     }
     case 'R': {
-        const auto forward = ParseNumber(argument);
+        const auto forward = ParseNumber(argument, kIntDigits);
         if (!forward || !layout_.SetDirection(this, address, *forward)) refuse();
         return;
     }
@@ -241,7 +242,7 @@ void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action
     case 'F':
     case 'f': {
         // F<1 press|0 release><n>, f<1 on|0 off><n>
-        const auto function = argument.size() >= 2 ? ParseNumber(argument.substr(1)) : std::nullopt;
+        const auto function = argument.size() >= 2 ? ParseNumber(argument.substr(1), kIntDigits) : std::nullopt;
         const char state = argument.empty() ? ' ' : argument[0];
         if (!function || *function < 0 || *function > kHighestReportedFunction || (state != '0' && state != '1')) {
             refuse();
@@ -262,7 +263,7 @@ void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action
         return;
     }
     case 's': {
-        const auto code = ParseNumber(argument);
+        const auto code = ParseNumber(argument, kIntDigits);
         const int mode = code ? ModeFromCode(*code) : -1;
         if (mode < 0 || !layout_.SetSpeedMode(this, address, mode)) Send("HMSpeed step mode not offered: " + std::string(action));
         return;
@@ -328,7 +329,7 @@ void WiThrottleSession::HandleTurnout(std::string_view command) {
     const char action = command[0];
     std::string_view name = command.substr(1);
     const std::string_view number = name.starts_with("LT") ? name.substr(2) : name;
-    const auto n = ParseNumber(number);
+    const auto n = ParseNumber(number, kIntDigits);
     if (!n || !LayoutControl::IsSwitch(*n) || (action != '2' && action != 'C' && action != 'T')) {
         Send("HMUnknown turnout: " + std::string(name));
         return;

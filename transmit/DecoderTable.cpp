@@ -1,13 +1,10 @@
 #include "transmit/DecoderTable.h"
 
 #include "decoders/AccessoryPackets.h"
+#include "decoders/DecoderLimits.h"
 #include "encoder/EncodePacket.h"
 
 namespace railvox {
-
-namespace {
-constexpr int kHighestSwitch = 64;
-}
 
 DecoderTable::DecoderTable(DebugRows& debugWindow, int initialIndex, int count, TraceLog& log,
                            UserNotice& notice)
@@ -147,13 +144,13 @@ bool DecoderTable::GetState(int index, DecoderState& state) const
 
 int DecoderTable::GetAccessoryState(int index) const
 {
-    const Decoder* decoder = index <= kHighestSwitch ? GetDecoder(index) : nullptr;
+    const Decoder* decoder = index <= kLastSwitch ? GetDecoder(index) : nullptr;
     return decoder ? decoder->AccessorySetting() : 1;
 }
 
 void DecoderTable::SetAccessory(int index, int setting)
 {
-    Decoder* decoder = index <= kHighestSwitch ? GetDecoder(index) : nullptr;
+    Decoder* decoder = index <= kLastSwitch ? GetDecoder(index) : nullptr;
     if (!decoder || decoder->BuildAccessoryPacket(setting) < 1)
         return;
     for (int i = 0; i < 3; ++i)

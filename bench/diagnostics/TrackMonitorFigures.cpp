@@ -9,8 +9,6 @@
 // usage: track_monitor_figures [--seconds N] [--screenshot FILE.png]
 //
 // Run it on a display (Xvfb will do) or with QT_QPA_PLATFORM=offscreen.
-// The serial headers come before any Qt header (they name a parameter
-// "signals", which Qt defines as a keyword).
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/TrackObserver.h"
 #include "platform/system/VersionQuery.h"

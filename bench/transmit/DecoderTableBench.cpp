@@ -3,6 +3,7 @@
 // pays to queue.
 //
 //   decoder_table_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+#include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugRows.h"
 #include "diagnostics/TraceLog.h"
 #include "diagnostics/UserNotice.h"
@@ -14,7 +15,7 @@
 namespace railvox {
 namespace {
 
-constexpr int kRecords = 10240;
+constexpr int kRecords = kDecoderCount;
 
 class SilentNotice final : public UserNotice {
 public:

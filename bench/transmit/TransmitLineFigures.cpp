@@ -21,6 +21,7 @@
 #include "bench/transmit/BusyLoad.h"
 #include "bench/transmit/LineGaps.h"
 #include "bench/transmit/StallProbes.h"
+#include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugRows.h"
 #include "diagnostics/TraceLog.h"
 #include "diagnostics/UserNotice.h"
@@ -185,7 +186,7 @@ void Run(int decoders, double seconds, const bench::StallProbes& probes)
     const std::string traceFile = "/tmp/railvox-line-figures-" + std::to_string(::getpid()) + ".trace";
     TraceLog log(traceFile, "bench");
     log.Enable(true);
-    DecoderTable table(rows, 3, 10240, log, notice);
+    DecoderTable table(rows, 3, kDecoderCount, log, notice);
     for (int a = 1; a <= decoders; ++a) {
         table.SetSpeed(a, a % 28);
         table.SetFunction(a, 1, 1); // FL: function group one
@@ -385,8 +386,8 @@ int main(int argc, char** argv)
         }
     }
     for (const int count : counts) {
-        if (count < 1 || count > 10239 || seconds <= 0 || load < 0 || load > 16) {
-            std::fprintf(stderr, "decoders must be 1 to 10239, seconds above 0 and load 0 to 16\n");
+        if (count < 1 || count > railvox::kLastAddress || seconds <= 0 || load < 0 || load > 16) {
+            std::fprintf(stderr, "decoders must be 1 to %d, seconds above 0 and load 0 to 16\n", railvox::kLastAddress);
             return 2;
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/serial/LineSettings.h"
 
-#include <charconv>
+#include "platform/system/ParseNumber.h"
+
 #include <cstdio>
 #include <optional>
 
@@ -14,16 +15,6 @@ std::string FormatLineText(int baud, char parity, int dataBits, int stopBits)
 }
 
 namespace {
-
-std::optional<long> ParseNumber(std::string_view value)
-{
-    long number = 0;
-    const char* end = value.data() + value.size();
-    auto [ptr, ec] = std::from_chars(value.data(), end, number);
-    if (ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return number;
-}
 
 std::optional<Parity> ParseParity(std::string_view value)
 {
@@ -75,7 +66,7 @@ bool BuildLineSettings(std::string_view text, LineSettings& settings)
         std::string_view value = word.substr(eq + 1);
         any = true;
         if (key == "baud" && !seenBaud) {
-            auto n = ParseNumber(value);
+            auto n = ParseNumber<long>(value);
             if (!n || *n <= 0 || *n > 0xFFFFFFFFL)
                 return false;
             result.baudRate = static_cast<std::uint32_t>(*n);
@@ -87,7 +78,7 @@ bool BuildLineSettings(std::string_view text, LineSettings& settings)
             result.parity = *p;
             seenParity = true;
         } else if (key == "data" && !seenData) {
-            auto n = ParseNumber(value);
+            auto n = ParseNumber<long>(value);
             if (!n || *n < 5 || *n > 8)
                 return false;
             result.byteSize = static_cast<std::uint8_t>(*n);

@@ -5,9 +5,6 @@
 // sets. Ports come from the real serial layer, each COM number opening the
 // device path stored for it ("virtual" is the virtual track device), unless
 // a test gives a factory of its own.
-//
-// The serial headers come first: they name a parameter "signals", which Qt
-// defines as a keyword.
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/TrackObserver.h"
 #include "transmit/PortPaths.h"

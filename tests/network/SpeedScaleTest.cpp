@@ -1,5 +1,7 @@
 #include "network/SpeedScale.h"
 
+#include "decoders/DecoderLimits.h"
+
 #include <gtest/gtest.h>
 
 namespace railvox {
@@ -21,7 +23,7 @@ TEST(SpeedScale, ThrottleValuesBecomeStepsOfTheDecodersMode) {
 
 TEST(SpeedScale, EveryStepReportsAValueThatGivesTheSameStepBack) {
     for (int mode = 0; mode <= 2; ++mode)
-        for (int step = 0; step <= TopStepOfMode(mode); ++step)
+        for (int step = 0; step <= TopSpeedStep(mode); ++step)
             EXPECT_EQ(ThrottleToStep(StepToThrottle(step, mode), mode), step) << "mode " << mode << " step " << step;
     EXPECT_EQ(StepToThrottle(1, 1), 5);
     EXPECT_EQ(StepToThrottle(28, 1), 126);

@@ -5,10 +5,12 @@
 // start-up (speed step 0 for addresses 1 to 5, then address 3 once more),
 // applies the decoder settings given, switches the interface on, runs for
 // N seconds or until SIGINT or SIGTERM, and switches off.
+#include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugRows.h"
 #include "diagnostics/TraceLog.h"
 #include "diagnostics/UserNotice.h"
 #include "platform/serial/LinuxSerialSystem.h"
+#include "platform/system/ParseNumber.h"
 #include "platform/system/ThreadPriority.h"
 #include "platform/system/VersionQuery.h"
 #include "tools/signal/CountingSerialSystem.h"
@@ -18,7 +20,6 @@
 #include "transmit/SerialTrackPort.h"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -33,7 +34,6 @@ namespace railvox::signal {
 
 namespace {
 
-constexpr int kTableSize = 10240;
 constexpr int kPanelAddress = 3;
 
 class StderrNotice final : public UserNotice {
@@ -54,17 +54,6 @@ struct DriveRequest {
     std::optional<int> mode, step, direction, lights;
     bool emergency = false;
 };
-
-template <typename T>
-std::optional<T> ParseNumber(const std::string& text)
-{
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
-}
 
 int Choose(const std::string& option, const std::string& value, std::initializer_list<std::pair<const char*, int>> choices)
 {
@@ -113,8 +102,8 @@ DriveRequest Parse(const std::vector<std::string>& args)
                 throw UsageError("--seconds must be a number of seconds, not '" + *value + "'");
         } else if (option == "--address") {
             const auto address = ParseNumber<int>(*value);
-            if (!address || *address < 1 || *address >= kTableSize)
-                throw UsageError("--address must be a number from 1 to " + std::to_string(kTableSize - 1) +
+            if (!address || *address < 1 || *address > kLastAddress)
+                throw UsageError("--address must be a number from 1 to " + std::to_string(kLastAddress) +
                                  ", not '" + *value + "'");
             r.address = *address;
             r.decoderGiven = true;
@@ -140,7 +129,7 @@ DriveRequest Parse(const std::vector<std::string>& args)
     // The step's range depends on the mode, which may come after it.
     if (stepText) {
         const int mode = r.mode.value_or(kMode28);
-        const int top = mode == kMode14 ? 14 : mode == kMode128 ? 126 : 28;
+        const int top = TopSpeedStep(mode);
         r.step = ParseNumber<int>(*stepText);
         if (!r.step || *r.step < 0 || *r.step > top)
             throw UsageError("--step must be a number from 0 to " + std::to_string(top) + " in this mode, not '" +
@@ -225,7 +214,7 @@ int RunDrive(CommandContext& context)
     StderrNotice notice(context.err);
     TraceLog log("/dev/null", "1.5");
     log.Enable(false);
-    DecoderTable table(rows, kPanelAddress, kTableSize, log, notice);
+    DecoderTable table(rows, kPanelAddress, kDecoderCount, log, notice);
     QueueStartPackets(table);
     if (request.decoderGiven)
         ApplyDecoderSettings(table, request);

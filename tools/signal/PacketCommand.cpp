@@ -2,15 +2,16 @@
 // Sets a fresh decoder record up through the decoder table's own operations,
 // as the console would, and prints the bytes of the packet built and the
 // serial image its slot holds.
+#include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugRows.h"
 #include "diagnostics/TraceLog.h"
 #include "diagnostics/UserNotice.h"
+#include "platform/system/ParseNumber.h"
 #include "tools/signal/HexText.h"
 #include "tools/signal/SignalCommand.h"
 #include "tools/signal/TraceCapture.h"
 #include "transmit/DecoderTable.h"
 
-#include <charconv>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -20,9 +21,6 @@
 namespace railvox::signal {
 
 namespace {
-
-constexpr int kTableSize = 10240;
-constexpr int kHighestSwitch = 64;
 
 enum class Kind { Speed, Functions1, Functions2, Accessory };
 
@@ -50,16 +48,6 @@ private:
     std::ostream& err_;
 };
 
-std::optional<int> ParseDecimal(const std::string& text)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
-}
-
 int OnOff(const std::string& option, const std::string& value)
 {
     if (value == "on")
@@ -81,11 +69,6 @@ struct Request {
     int setting = -1;             // accessory: 1 straight, 0 thrown
 };
 
-int TopStep(int mode)
-{
-    return mode == kMode14 ? 14 : mode == kMode128 ? 126 : 28;
-}
-
 Request Parse(const std::vector<std::string>& args)
 {
     if (args.empty())
@@ -100,8 +83,8 @@ Request Parse(const std::vector<std::string>& args)
         throw UsageError("no ADDRESS given");
 
     const bool accessory = r.kind->kind == Kind::Accessory;
-    const int highest = accessory ? kHighestSwitch : kTableSize - 1;
-    const std::optional<int> address = ParseDecimal(args[1]);
+    const int highest = accessory ? kLastSwitch : kLastAddress;
+    const std::optional<int> address = ParseNumber(args[1]);
     if (!address || *address < 0 || *address > highest)
         throw UsageError("ADDRESS must be a number from 0 to " + std::to_string(highest) + " for " + r.kind->name +
                          ", not '" + args[1] + "'");
@@ -174,8 +157,8 @@ Request Parse(const std::vector<std::string>& args)
 
     // The step's range depends on the mode, which may come after it.
     if (stepText) {
-        const std::optional<int> step = ParseDecimal(*stepText);
-        const int top = TopStep(r.mode);
+        const std::optional<int> step = ParseNumber(*stepText);
+        const int top = TopSpeedStep(r.mode);
         if (!step || *step < 0 || *step > top)
             throw UsageError("--step must be a number from 0 to " + std::to_string(top) + " in " +
                              (r.mode == kMode14 ? "14" : r.mode == kMode128 ? "128" : "28") + "-step mode, not '" +
@@ -241,7 +224,7 @@ int RunPacket(CommandContext& context)
     StderrNotice notice(context.err);
     TraceCapture capture(false);
     TraceLog log(capture.FileName(), "1.5");
-    DecoderTable table(rows, 3, kTableSize, log, notice);
+    DecoderTable table(rows, 3, kDecoderCount, log, notice);
 
     PacketRef image;
     int length = 0;

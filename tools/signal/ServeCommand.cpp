@@ -7,7 +7,7 @@
 
 #include "network/HeadlessStation.h"
 #include "network/NetworkService.h"
-#include "network/ParseNumber.h"
+#include "platform/system/ParseNumber.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -119,7 +119,7 @@ struct ServeOptions {
 };
 
 quint16 TcpPort(const std::string& text, const std::string& option) {
-    const auto port = ParseNumber(text);
+    const auto port = ParseNumber(text, kIntDigits);
     if (!port || *port < 0 || *port > 65535) throw UsageError(option + ": not a TCP port: " + text);
     return static_cast<quint16>(*port);
 }
@@ -142,7 +142,7 @@ ServeOptions ParseOptions(const std::vector<std::string>& args) {
             (withrottle ? options.network.withrottle : options.network.dccex) = true;
             any = true;
             // An optional port; the device PORT comes first, so a number here is ours.
-            if (hasValue && ParseNumber(args[i + 1]))
+            if (hasValue && ParseNumber(args[i + 1], kIntDigits))
                 (withrottle ? options.network.withrottlePort : options.network.dccexPort) = TcpPort(args[++i], arg);
         } else if (arg == "--local") {
             options.network.localOnly = true;

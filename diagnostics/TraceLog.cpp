@@ -1,5 +1,7 @@
 #include "diagnostics/TraceLog.h"
 
+#include "platform/system/UniqueFd.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,7 +45,7 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 } // namespace
 
 struct TraceLog::State {
-    int fd = -1;
+    UniqueFd fd;
     std::atomic<bool> enabled{false};
     std::string versionText;
     Clock clock;
@@ -51,18 +53,13 @@ struct TraceLog::State {
 };
 
 TraceLog::TraceLog(const std::string& fileName, std::string versionText, Clock clock)
-    : state_(new State) {
-    state_->fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    : state_(std::make_unique<State>()) {
+    state_->fd = UniqueFd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     state_->versionText = std::move(versionText);
     state_->clock = clock ? std::move(clock) : Clock(WallClock);
 }
 
-TraceLog::~TraceLog() {
-    if (state_->fd >= 0) {
-        ::close(state_->fd); // never retried: the descriptor is gone either way
-    }
-    delete state_;
-}
+TraceLog::~TraceLog() = default;
 
 void TraceLog::Enable(bool on) {
     state_->enabled.store(on, std::memory_order_relaxed);
@@ -79,7 +76,7 @@ void TraceLog::Write(std::string_view text) {
     }
     try {
         std::lock_guard<std::mutex> hold(state_->writeLock);
-        if (state_->fd < 0) {
+        if (!state_->fd.Valid()) {
             return;
         }
         const LocalTime t = state_->clock();
@@ -91,7 +88,7 @@ void TraceLog::Write(std::string_view text) {
         line.append(stamp, static_cast<std::size_t>(stampLength));
         line.append(text);
         line.push_back('\n');
-        WriteAll(state_->fd, line.data(), line.size());
+        WriteAll(state_->fd.Get(), line.data(), line.size());
     } catch (...) {
         // Tracing never disturbs the caller: a failed clock, allocation or write is dropped.
     }

@@ -3,6 +3,7 @@
 // tracing is switched on. Safe to call from several threads; lines never mix.
 // File errors are swallowed: tracing never disturbs the caller.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ public:
 
 private:
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace railvox

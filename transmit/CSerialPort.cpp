@@ -138,7 +138,7 @@ int CSerialPort::Configure(int bufferSize, int port, int baud, char parity, int 
         std::lock_guard guard(healthLock_);
         health_.SetRate(baud, lineSettings_.baudRate != 0 ? BitsPerFrame(lineSettings_) : 10);
     }
-    handle_->Purge(PURGE_ALL);
+    Purge();
     return 1;
 }
 
@@ -653,8 +653,10 @@ void CSerialPort::EndMonitor()
 void CSerialPort::Purge()
 {
     // Without portLock: a purge must be able to end a write that holds it.
-    if (handle_)
-        handle_->Purge(PURGE_ALL);
+    if (!handle_)
+        return;
+    if (int e = handle_->Purge(PURGE_ALL))
+        ReportFailure("PurgeComm()", e);
 }
 
 void CSerialPort::ReportFailure(const std::string& operation, int error)

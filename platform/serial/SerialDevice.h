@@ -29,31 +29,31 @@ class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
 
-    virtual int SetTimeouts(const CommTimeouts& timeouts) = 0;
-    virtual int SetEventMask(std::uint32_t mask) = 0;
-    virtual int GetLineSettings(LineSettings& settings) = 0;
-    virtual int SetLineSettings(const LineSettings& settings) = 0;
-    virtual int SetupBuffers(int inputSize, int outputSize) = 0;
-    virtual int Purge(std::uint32_t flags) = 0;
-    virtual int Control(ModemControl control) = 0;
+    [[nodiscard]] virtual int SetTimeouts(const CommTimeouts& timeouts) = 0;
+    [[nodiscard]] virtual int SetEventMask(std::uint32_t mask) = 0;
+    [[nodiscard]] virtual int GetLineSettings(LineSettings& settings) = 0;
+    [[nodiscard]] virtual int SetLineSettings(const LineSettings& settings) = 0;
+    [[nodiscard]] virtual int SetupBuffers(int inputSize, int outputSize) = 0;
+    [[nodiscard]] virtual int Purge(std::uint32_t flags) = 0;
+    [[nodiscard]] virtual int Control(ModemControl control) = 0;
     // Answers and clears the line-error flags (CE_*) found since the last
     // call, and the byte counts of both queues.
-    virtual int ClearError(std::uint32_t& errors, QueueStatus& status) = 0;
+    [[nodiscard]] virtual int ClearError(std::uint32_t& errors, QueueStatus& status) = 0;
 
     // Waits for one of the enabled line events. At once: `events` holds them.
     // A second start while one is pending answers kErrorInvalidParameter.
-    virtual int StartEventWait(std::uint32_t& events, Signal& done) = 0;
+    [[nodiscard]] virtual int StartEventWait(std::uint32_t& events, Signal& done) = 0;
     // The events of the wait that completed; kErrorIoIncomplete while pending.
-    virtual int EventWaitResult(std::uint32_t& events) = 0;
+    [[nodiscard]] virtual int EventWaitResult(std::uint32_t& events) = 0;
 
     // Writes `bytes` (copied); `written` counts the bytes taken at once.
-    virtual int StartWrite(std::span<const std::uint8_t> bytes, std::size_t& written, Signal& done) = 0;
+    [[nodiscard]] virtual int StartWrite(std::span<const std::uint8_t> bytes, std::size_t& written, Signal& done) = 0;
     // Waits for the pending write to finish; `written` counts all bytes taken.
-    virtual int WriteResult(std::size_t& written) = 0;
+    [[nodiscard]] virtual int WriteResult(std::size_t& written) = 0;
     // Reads at most `buffer.size()` bytes into `buffer`, which must stay
     // valid until the read completed.
-    virtual int StartRead(std::span<std::uint8_t> buffer, std::size_t& read, Signal& done) = 0;
-    virtual int ReadResult(std::size_t& read) = 0;
+    [[nodiscard]] virtual int StartRead(std::span<std::uint8_t> buffer, std::size_t& read, Signal& done) = 0;
+    [[nodiscard]] virtual int ReadResult(std::size_t& read) = 0;
 
     // Things the device could not do but tolerated (say, a pseudo-terminal
     // that has no modem lines), each reported once, for the trace log.

@@ -11,11 +11,7 @@ namespace railvox {
 
 Signal::Signal() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-Signal::~Signal()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+Signal::~Signal() = default;
 
 // The descriptor is never readable while the state reads clear: a waiter
 // woken by it always finds something for its Reset to clear. (The other way
@@ -29,20 +25,20 @@ void Signal::Set()
 {
     // Set already: nothing to do. A reset racing with this call may clear it
     // again, as if it had come just after.
-    if (fd_ < 0 || set_.load(std::memory_order_acquire) || set_.exchange(true, std::memory_order_acq_rel))
+    if (!fd_.Valid() || set_.load(std::memory_order_acquire) || set_.exchange(true, std::memory_order_acq_rel))
         return;
     const std::uint64_t one = 1;
-    while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(fd_.Get(), &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
 void Signal::Reset()
 {
-    if (fd_ < 0 || !set_.load(std::memory_order_acquire))
+    if (!fd_.Valid() || !set_.load(std::memory_order_acquire))
         return;
     std::uint64_t value = 0;
     ssize_t n = 0;
-    while ((n = ::read(fd_, &value, sizeof value)) < 0 && errno == EINTR) {
+    while ((n = ::read(fd_.Get(), &value, sizeof value)) < 0 && errno == EINTR) {
     }
     // Nothing to read: a set is on its way to the descriptor, and this reset
     // counts as having come before it.

@@ -3,6 +3,8 @@
 // reset. It is an eventfd, so `poll` can wait on it beside other descriptors.
 // Its state is also kept in memory, so that setting a set signal, resetting a
 // clear one and asking whether it is set cost no system call.
+#include "platform/system/UniqueFd.h"
+
 #include <atomic>
 #include <chrono>
 #include <span>
@@ -18,16 +20,16 @@ public:
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;
 
-    bool Valid() const { return fd_ >= 0; }
+    bool Valid() const { return fd_.Valid(); }
     void Set();
     void Reset();
     bool IsSet() const { return set_.load(std::memory_order_acquire); }
     // For waiting only: the descriptor is written and read through Set and
     // Reset alone.
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::atomic<bool> set_{false}; // true from before the descriptor is written until after it is read
 };
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace railvox {
 
@@ -28,25 +29,21 @@ bool TrackSocketSender::Connect(std::int64_t nowNs)
     if (path_.empty() || path_.size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.Valid())
         return false;
     // A local connect either succeeds at once or fails at once (EAGAIN when
     // the monitor's backlog is full): no half-open state to wait for.
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     remainder_.clear();
     return true;
 }
 
 void TrackSocketSender::Disconnect()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     remainder_.clear();
 }
 
@@ -54,7 +51,7 @@ bool TrackSocketSender::SendSome(const std::uint8_t* data, std::size_t size, std
 {
     sent = 0;
     while (sent < size) {
-        ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t n = ::send(fd_.Get(), data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -72,7 +69,7 @@ void TrackSocketSender::Send(std::span<const TrackByte> bytes, int baud, std::in
 {
     if (bytes.empty())
         return;
-    if (fd_ < 0 && !Connect(nowNs)) {
+    if (!fd_.Valid() && !Connect(nowNs)) {
         dropped_ += bytes.size();
         return;
     }

@@ -4,6 +4,7 @@
 // connect once a second, and a monitor that reads too slowly loses whole
 // records. Used by one thread only.
 #include "platform/serial/TrackObserver.h"
+#include "platform/system/UniqueFd.h"
 
 #include <cstdint>
 #include <span>
@@ -23,7 +24,7 @@ public:
 
     // `nowNs` paces the connection attempts.
     void Send(std::span<const TrackByte> bytes, int baud, std::int64_t nowNs);
-    bool Connected() const { return fd_ >= 0; }
+    bool Connected() const { return fd_.Valid(); }
     std::uint64_t DroppedRecords() const { return dropped_; }
 
 private:
@@ -33,7 +34,7 @@ private:
     bool SendSome(const std::uint8_t* data, std::size_t size, std::size_t& sent);
 
     std::string path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::int64_t lastAttemptNs_ = 0;
     bool attempted_ = false;
     std::vector<std::uint8_t> remainder_; // the unsent tail of a record begun

@@ -3,7 +3,7 @@
 // The holder keeps an exclusive flock on "<socket path>.lock", beside the
 // track socket; the lock goes with the holder's descriptor, so a program
 // that dies gives the track back at once.
-#include "platform/serial/UniqueFd.h"
+#include "platform/system/UniqueFd.h"
 
 #include <string>
 

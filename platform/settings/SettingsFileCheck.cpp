@@ -1,5 +1,7 @@
 #include "platform/settings/SettingsFileCheck.h"
 
+#include "platform/system/UniqueFd.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -52,16 +54,14 @@ std::string SettingsReadProblem(const std::string& path)
     if (!S_ISREG(info.st_mode))
         return NotAFile(info.st_mode);
     // Opened without waiting, in case it was swapped for a pipe since.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid())
         return ErrnoText(errno);
-    std::string problem;
-    if (::fstat(fd, &info) != 0)
-        problem = ErrnoText(errno);
-    else if (!S_ISREG(info.st_mode))
-        problem = NotAFile(info.st_mode);
-    ::close(fd);
-    return problem;
+    if (::fstat(fd.Get(), &info) != 0)
+        return ErrnoText(errno);
+    if (!S_ISREG(info.st_mode))
+        return NotAFile(info.st_mode);
+    return {};
 }
 
 std::string SettingsSaveProblem(const std::string& path)

@@ -17,12 +17,12 @@ public:
     // The kernel's id of the calling thread.
     virtual std::uint64_t ThreadId() = 0;
     // SCHED_FIFO at `level` for the calling thread.
-    virtual int SetFifo(int level) = 0;
+    [[nodiscard]] virtual int SetFifo(int level) = 0;
     // RLIMIT_RTPRIO: the highest real-time level the process may set itself.
-    virtual int RealtimeLevelLimit(std::uint64_t& soft) = 0;
+    [[nodiscard]] virtual int RealtimeLevelLimit(std::uint64_t& soft) = 0;
     // RLIMIT_RTTIME: microseconds a real-time thread may run without blocking.
-    virtual int GetRunLimit(std::uint64_t& soft, std::uint64_t& hard) = 0;
-    virtual int SetRunLimit(std::uint64_t soft, std::uint64_t hard) = 0;
+    [[nodiscard]] virtual int GetRunLimit(std::uint64_t& soft, std::uint64_t& hard) = 0;
+    [[nodiscard]] virtual int SetRunLimit(std::uint64_t soft, std::uint64_t hard) = 0;
 };
 
 // The calls of this system.

@@ -9,7 +9,7 @@
 #include "decoders/PacketMeaning.h"
 #include "encoder/LineDecoder.h"
 #include "platform/serial/TrackWire.h"
-#include "platform/serial/UniqueFd.h"
+#include "platform/system/UniqueFd.h"
 #include "tools/signal/HexText.h"
 #include "tools/signal/SignalCommand.h"
 

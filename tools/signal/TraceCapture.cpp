@@ -1,5 +1,7 @@
 #include "tools/signal/TraceCapture.h"
 
+#include "platform/system/UniqueFd.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -14,11 +16,9 @@ TraceCapture::TraceCapture(bool capture) : fileName_("/dev/null") {
     const char* folder = std::getenv("TMPDIR");
     std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
                           "/railvox-signal-trace-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
+    if (!UniqueFd(::mkstemp(pattern.data())).Valid()) {
         return; // tracing then shows nothing; the command itself still runs
     }
-    ::close(fd);
     fileName_ = pattern;
     temporary_ = true;
 }

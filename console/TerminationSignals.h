@@ -1,12 +1,12 @@
 #pragma once
-// SIGINT and SIGTERM turned into a call on the GUI thread: the handler only
-// writes one byte to a pipe, and a socket notifier on the pipe's other end
-// runs `onSignal` from the event loop. One instance at a time per process
-// (a signal handler can reach only one pipe); the previous handlers come
-// back when it is destroyed.
+// SIGINT and SIGTERM turned into a call on the GUI thread: a socket notifier
+// on the stop signals' pipe (StopSignals.h) runs `onSignal` from the event
+// loop. One instance at a time per process; the previous handlers come back
+// when it is destroyed.
+#include "platform/system/StopSignals.h"
+
 #include <QObject>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -22,17 +22,12 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     // False when the pipe or the handlers could not be set up.
-    bool IsActive() const { return active_; }
+    bool IsActive() const { return signals_.IsActive(); }
 
 private:
-    void Drain();
-
     std::function<void(int)> onSignal_;
-    int pipe_[2] = {-1, -1};
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool active_ = false;
+    StopSignals signals_;
+    std::unique_ptr<QSocketNotifier> notifier_; // declared after: it goes before the pipe it watches
 };
 
 } // namespace railvox

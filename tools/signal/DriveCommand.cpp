@@ -11,6 +11,7 @@
 #include "diagnostics/UserNotice.h"
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/system/ParseNumber.h"
+#include "platform/system/StopSignals.h"
 #include "platform/system/ThreadPriority.h"
 #include "platform/system/VersionQuery.h"
 #include "tools/signal/CountingSerialSystem.h"
@@ -19,11 +20,8 @@
 #include "transmit/InterfaceDriver.h"
 #include "transmit/SerialTrackPort.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <ctime>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -174,10 +172,9 @@ void ApplyDecoderSettings(DecoderTable& table, const DriveRequest& r)
     table.QueuePacket(a, PacketKind::Speed);
 }
 
-// Waits for SIGINT or SIGTERM (blocked in every thread) until `seconds` have
-// passed, looking at the interface every 100 ms. Answers false when the
-// interface stopped by itself.
-bool RunUntilStopped(const InterfaceDriver& driver, const sigset_t& stopSignals, std::optional<double> seconds)
+// Waits for SIGINT or SIGTERM until `seconds` have passed, looking at the
+// interface every 100 ms. Answers false when the interface stopped by itself.
+bool RunUntilStopped(const InterfaceDriver& driver, StopSignals& stopSignals, std::optional<double> seconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -190,9 +187,8 @@ bool RunUntilStopped(const InterfaceDriver& driver, const sigset_t& stopSignals,
         if (now >= deadline)
             return true;
         const auto slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(100));
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count();
-        const timespec wait{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-        if (::sigtimedwait(&stopSignals, nullptr, &wait) > 0)
+        // Rounded up, so that the last slice does not spin at 0 ms.
+        if (stopSignals.Wait(std::chrono::ceil<std::chrono::milliseconds>(slice)))
             return true;
     }
 }
@@ -201,14 +197,10 @@ int RunDrive(CommandContext& context)
 {
     const DriveRequest request = Parse(context.args);
 
-    // Blocked before any thread starts, so that every thread inherits it and
-    // the signals reach only the wait below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    if (::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
-        throw std::runtime_error("cannot block SIGINT and SIGTERM");
+    // Caught before any thread starts, so that none is ended by them.
+    StopSignals stopSignals;
+    if (!stopSignals.IsActive())
+        throw std::runtime_error("cannot catch SIGINT and SIGTERM");
 
     NullDebugRows rows;
     StderrNotice notice(context.err);

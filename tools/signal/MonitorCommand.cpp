@@ -9,6 +9,7 @@
 #include "decoders/PacketMeaning.h"
 #include "encoder/LineDecoder.h"
 #include "platform/serial/TrackWire.h"
+#include "platform/system/StopSignals.h"
 #include "platform/system/UniqueFd.h"
 #include "tools/signal/HexText.h"
 #include "tools/signal/SignalCommand.h"
@@ -29,7 +30,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -302,16 +302,10 @@ int RunMonitor(CommandContext& context)
     std::ostream& err = context.err;
 
     // Signals arrive through a descriptor, so that one poll waits for everything.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0)
-        throw std::runtime_error("cannot block signals: " + Errno());
+    const StopSignals stopSignals;
+    if (!stopSignals.IsActive())
+        throw std::runtime_error("cannot catch SIGINT and SIGTERM");
     std::signal(SIGPIPE, SIG_IGN);
-    UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals.Valid())
-        throw std::runtime_error("cannot wait for signals: " + Errno());
 
     std::string error;
     UniqueFd listener = Listen(path, error);
@@ -322,7 +316,7 @@ int RunMonitor(CommandContext& context)
     TrackMonitor monitor(context.out, err, explain);
     std::vector<Connection> connections;
     for (bool running = true; running;) {
-        std::vector<pollfd> waits = {{signals.Get(), POLLIN, 0}, {listener.Get(), POLLIN, 0}};
+        std::vector<pollfd> waits = {{stopSignals.Descriptor(), POLLIN, 0}, {listener.Get(), POLLIN, 0}};
         for (const Connection& c : connections)
             waits.push_back({c.fd.Get(), POLLIN, 0});
         if (::poll(waits.data(), waits.size(), -1) < 0) {

@@ -8,28 +8,23 @@
 #include "network/HeadlessStation.h"
 #include "network/NetworkService.h"
 #include "platform/system/ParseNumber.h"
+#include "platform/system/StopSignals.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <deque>
-#include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <poll.h>
 #include <unistd.h>
 
 namespace railvox::signal {
 namespace {
-
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
-}
 
 // Status lines written only as far as the output takes them at once. A line
 // the output cannot take waits; while it stays full, a newer line of the same
@@ -172,9 +167,8 @@ const char* MdnsText(MdnsState state) {
 
 int RunServe(CommandContext& context) {
     const ServeOptions options = ParseOptions(context.args);
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make a pipe");
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    const StopSignals stopSignals;
+    if (!stopSignals.IsActive()) throw std::runtime_error("cannot catch SIGINT and SIGTERM");
     std::signal(SIGPIPE, SIG_IGN);
 
     int argc = 1;
@@ -182,7 +176,14 @@ int RunServe(CommandContext& context) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
 
+    // The device may fail while on (an adapter pulled out): the driver says so
+    // on the transmit thread, and `onFailure` answers it on the event loop.
+    std::function<void()> onFailure;
     HeadlessStation station(options.port, options.baudIndex);
+    station.Driver().SetFailureHandler([&application, &onFailure] {
+        QMetaObject::invokeMethod(
+            &application, [&onFailure] { if (onFailure) onFailure(); }, Qt::QueuedConnection);
+    });
     if (std::string why; !station.SwitchOn(why)) {
         context.err << "railvox-signal serve: cannot open " << options.port << ": " << why << '\n';
         return ExitFailed;
@@ -212,24 +213,19 @@ int RunServe(CommandContext& context) {
     if (service.WiThrottlePort()) say("WiThrottle: " + host + " port " + std::to_string(service.WiThrottlePort()));
     if (service.DccExPort()) say("DCC-EX: " + host + " port " + std::to_string(service.DccExPort()));
 
-    // The device may fail while on (an adapter pulled out): tell the clients.
-    InterfaceState shown = driver.State();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    // Told of a failure, the clients see the power go.
+    onFailure = [&] {
         const InterfaceState now = driver.State();
-        if (now == shown) return;
-        shown = now;
         if (now == InterfaceState::PortFailed || now == InterfaceState::LoopFailed)
             context.err << "railvox-signal serve: track interface failed: " << driver.FailureReason() << '\n';
         service.NotifyPowerChanged();
-    });
-    watch.start(500);
+    };
     if (!options.network.localOnly)
         QTimer::singleShot(2000, [&] { say(std::string("mDNS: ") + MdnsText(service.AnnouncementState())); });
     QObject::connect(&service, &NetworkService::clientCountChanged,
                      [&](int count) { say("clients: " + std::to_string(count), "clients"); });
 
-    QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
+    QSocketNotifier stop(stopSignals.Descriptor(), QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, [&] { application.quit(); });
     application.exec();
 

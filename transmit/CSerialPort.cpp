@@ -204,7 +204,7 @@ int CSerialPort::StartMonitor(TraceLog& traceLog)
 
 void CSerialPort::LineMonitor()
 {
-    SetCurrentThreadName("rvx-line-monitor");
+    SetCurrentThreadName("line-mon");
     if (context_.setPriority) {
         std::string got;
         if (context_.setPriority(ThreadPriority::TimeCritical, got))

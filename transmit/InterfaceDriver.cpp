@@ -22,7 +22,7 @@ constexpr int kFinishTimeoutMs = 100;
 // raised share of the ordinary scheduler; one trace line says which.
 void PrepareTransmitThread(TraceLog& log, TrackPort& port)
 {
-    SetCurrentThreadName("railvox-tx");
+    SetCurrentThreadName("transmit");
     std::string got;
     if (port.SetFeederPriority(ThreadPriority::Highest, got)) {
         log.Write("Transmit thread runs at " + (got.empty() ? std::string("real time") : got));

@@ -1,5 +1,7 @@
 #include "bench/transmit/StallProbes.h"
 
+#include "platform/system/ThreadPriority.h"
+
 #include <algorithm>
 #include <ctime>
 #include <pthread.h>
@@ -66,7 +68,7 @@ void StallProbes::Run(Probe& probe)
     CPU_ZERO(&one);
     CPU_SET(probe.cpu, &one);
     ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
-    ::pthread_setname_np(::pthread_self(), "rvx-stall-probe");
+    SetCurrentThreadName("stall-probe");
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     sched_param param{};
     param.sched_priority = kProbeLevel;

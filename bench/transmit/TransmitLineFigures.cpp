@@ -345,10 +345,10 @@ void Run(int decoders, double seconds, const bench::StallProbes& probes)
                 notFound ? (", " + std::to_string(notFound) + " not found").c_str() : "");
     std::printf("  CPU per second of line time: transmit %.2f %%, line monitor %.2f %% of one core (goal: below 5 %%); "
                 "virtual UART (stands in for hardware) %.2f %%\n",
-                cpu("railvox-tx"), cpu("rvx-line-monito"), cpu("rvx-virtual-uar"));
+                cpu("rvx-transmit"), cpu("rvx-line-mon"), cpu("rvx-virt-uart"));
     auto policy = [&](const char* name) { return policies.count(name) ? policies.at(name) : std::string("gone"); };
-    std::printf("  scheduling: transmit %s, line monitor %s, virtual UART %s\n", policy("railvox-tx").c_str(),
-                policy("rvx-line-monito").c_str(), policy("rvx-virtual-uar").c_str());
+    std::printf("  scheduling: transmit %s, line monitor %s, virtual UART %s\n", policy("rvx-transmit").c_str(),
+                policy("rvx-line-mon").c_str(), policy("rvx-virt-uart").c_str());
     for (const std::string& line : PriorityLines(traceFile))
         std::printf("  trace: %s\n", line.c_str());
     ::unlink(traceFile.c_str());

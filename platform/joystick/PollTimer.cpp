@@ -1,6 +1,6 @@
 #include "platform/joystick/PollTimer.h"
 
-#include <pthread.h>
+#include "platform/system/ThreadPriority.h"
 
 #include <cstdio>
 #include <exception>
@@ -32,7 +32,7 @@ PollTimerFactory ThreadPollTimer::Factory()
 
 void ThreadPollTimer::Run()
 {
-    pthread_setname_np(pthread_self(), "railvox-joy");
+    SetCurrentThreadName("joystick");
     using Clock = std::chrono::steady_clock;
     auto due = Clock::now() + period_;
     bool reported = false;

@@ -164,7 +164,7 @@ void LinuxSerialDevice::Wake()
 void LinuxSerialDevice::Service()
 {
     // This thread stands in for the interrupt handler of a driver.
-    SetCurrentThreadName("rvx-serial-events");
+    SetCurrentThreadName("serial-ev");
     SetCurrentThreadPreciseTimers();
     std::string ignored;
     SetCurrentThreadPriority(ThreadPriority::TimeCritical, ignored);

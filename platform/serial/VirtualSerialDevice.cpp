@@ -36,7 +36,7 @@ VirtualSerialDevice::~VirtualSerialDevice()
 void VirtualSerialDevice::Service()
 {
     // The device stands in for hardware: its thread is its interrupt handler.
-    SetCurrentThreadName("rvx-virtual-uart");
+    SetCurrentThreadName("virt-uart");
     SetCurrentThreadPreciseTimers();
     std::string ignored;
     SetCurrentThreadPriority(ThreadPriority::TimeCritical, ignored);

@@ -64,9 +64,9 @@ bool SetCurrentThreadPriority(ThreadPriority priority, std::string& reason)
     return false;
 }
 
-void SetCurrentThreadName(const std::string& name)
+void SetCurrentThreadName(const std::string& role)
 {
-    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+    ::pthread_setname_np(::pthread_self(), ("rvx-" + role).substr(0, 15).c_str());
 }
 
 void SetCurrentThreadPreciseTimers()

@@ -19,8 +19,9 @@ enum class ThreadPriority {
 // AboveNormal).
 bool SetCurrentThreadPriority(ThreadPriority priority, std::string& reason);
 
-// Names the calling thread for debuggers and top (at most 15 characters kept).
-void SetCurrentThreadName(const std::string& name);
+// Names the calling thread "rvx-ROLE" for debuggers and top. The system
+// keeps 15 characters, so `role` has at most 11.
+void SetCurrentThreadName(const std::string& role);
 
 // Makes the calling thread's timed waits wake close to their deadline instead
 // of within the default slack of 50 microseconds.

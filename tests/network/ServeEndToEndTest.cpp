@@ -43,6 +43,8 @@ public:
         ::close(fd_);
     }
     bool Listening() const { return listening_; }
+    // Connections the device closed (it closes at every switch-off).
+    int Ended() const { return ended_; }
     // Takes whatever the device has sent so far, without waiting. Every
     // switch-on opens the device anew, and it connects anew.
     void Poll(TrackPackets& packets) {
@@ -55,6 +57,7 @@ public:
                 ::close(peer_);
                 peer_ = -1;
                 pending_.clear();
+                ++ended_;
                 return;
             }
             if (n < 0) return;
@@ -72,6 +75,7 @@ public:
 private:
     int fd_ = -1;
     int peer_ = -1;
+    int ended_ = 0;
     bool listening_ = false;
     std::vector<std::uint8_t> pending_;
 };
@@ -159,10 +163,12 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     // Track power off from the phone: the line falls silent; on again: the refresh resumes.
     phone.Send("PPA0\n");
     EXPECT_THAT(phone.LinesUntil("PPA0"), ::testing::Contains("PPA0"));
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100)); // what was under way drains
-    collect();
+    // Off closes the device once what was under way has drained; nothing comes after.
+    ASSERT_TRUE(PumpUntil([&] {
+        collect();
+        return track.Ended() == 1;
+    }));
     seen.clear();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
     collect();
     EXPECT_TRUE(seen.empty()) << seen.size() << " packets while off";
     phone.Send("PPA1\n");

@@ -10,56 +10,52 @@
 namespace railvox {
 namespace {
 
-TEST(WindowPlacement, NormalWindowRoundTrips)
+TEST(WindowPlacement, EachShowStateRoundTripsAndRestoresToItsNormalRectangle)
 {
     test::GuiTestApp();
-    QWidget window;
-    WindowPlacement wanted;
-    wanted.showCmd = 1;
-    wanted.normalPosition = {100, 80, 520, 400};
-    ASSERT_TRUE(SetWindowPlacement(&window, wanted));
-    EXPECT_TRUE(window.isVisible());
-    WindowPlacement read;
-    ASSERT_TRUE(GetWindowPlacement(&window, read));
-    EXPECT_EQ(read, wanted);
-    EXPECT_EQ(window.geometry(), QRect(100, 80, 420, 320));
+    struct Row {
+        const char* state;
+        int showCmd;
+        NormalRect normal;
+        bool zoomed, iconic;
+        QRect restored; // the window's geometry once restored
+    };
+    const Row rows[] = {
+        {"normal", 1, {100, 80, 520, 400}, false, false, QRect(100, 80, 420, 320)},
+        {"maximised", 3, {50, 60, 250, 210}, true, false, QRect(50, 60, 200, 150)},
+        {"minimised", 2, {10, 10, 110, 110}, false, true, QRect(10, 10, 100, 100)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        QWidget window;
+        WindowPlacement wanted;
+        wanted.showCmd = row.showCmd;
+        wanted.normalPosition = row.normal;
+        ASSERT_TRUE(SetWindowPlacement(&window, wanted));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(IsZoomed(&window), row.zoomed);
+        EXPECT_EQ(IsIconic(&window), row.iconic);
+        WindowPlacement read;
+        ASSERT_TRUE(GetWindowPlacement(&window, read));
+        EXPECT_EQ(read.showCmd, row.showCmd);
+        EXPECT_EQ(read.flags, 0u);
+        EXPECT_EQ(read.normalPosition, row.normal);
+        ShowWindow(&window, ShowCommand::Restore);
+        EXPECT_FALSE(IsZoomed(&window));
+        EXPECT_EQ(window.geometry(), row.restored);
+    }
 }
 
-TEST(WindowPlacement, MaximisedWindowKeepsItsNormalRectangle)
-{
-    test::GuiTestApp();
-    QWidget window;
-    WindowPlacement wanted;
-    wanted.showCmd = 3;
-    wanted.normalPosition = {50, 60, 250, 210};
-    SetWindowPlacement(&window, wanted);
-    EXPECT_TRUE(IsZoomed(&window));
-    WindowPlacement read;
-    GetWindowPlacement(&window, read);
-    EXPECT_EQ(read.showCmd, 3);
-    EXPECT_EQ(read.normalPosition, wanted.normalPosition);
-    ShowWindow(&window, ShowCommand::Restore);
-    EXPECT_FALSE(IsZoomed(&window));
-    EXPECT_EQ(window.geometry(), QRect(50, 60, 200, 150));
-}
-
-TEST(WindowPlacement, MinimisedStatesAndTheirFlag)
+TEST(WindowPlacement, MinimisedFromMaximisedKeepsItsFlag)
 {
     test::GuiTestApp();
     QWidget window;
     WindowPlacement wanted;
     wanted.showCmd = 2;
     wanted.normalPosition = {10, 10, 110, 110};
+    wanted.flags = WPF_RESTORETOMAXIMIZED;
     SetWindowPlacement(&window, wanted);
-    EXPECT_TRUE(IsIconic(&window));
     WindowPlacement read;
-    GetWindowPlacement(&window, read);
-    EXPECT_EQ(read.showCmd, 2);
-    EXPECT_EQ(read.flags, 0u);
-    EXPECT_EQ(read.normalPosition, wanted.normalPosition);
-
-    wanted.flags = WPF_RESTORETOMAXIMIZED;  // minimised from maximised
-    SetWindowPlacement(&window, wanted);
     GetWindowPlacement(&window, read);
     EXPECT_EQ(read.showCmd, 2);
     EXPECT_EQ(read.flags, WPF_RESTORETOMAXIMIZED);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <exception>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/file.h>
@@ -162,7 +163,7 @@ void LinuxSerialDevice::Wake()
 }
 
 void LinuxSerialDevice::Service()
-{
+try {
     // This thread stands in for the interrupt handler of a driver.
     SetCurrentThreadName("serial-ev");
     SetCurrentThreadPreciseTimers();
@@ -225,6 +226,16 @@ void LinuxSerialDevice::Service()
         if (due && drainArmed_ && !lost_)
             CheckDrained();
     }
+} catch (const std::exception& e) {
+    // Without this thread no event comes: the device is as good as gone, and
+    // says why instead of ending the program.
+    std::lock_guard guard(lock_);
+    notices_.push_back(std::string("its event thread stopped: ") + e.what());
+    Lost(EIO);
+} catch (...) {
+    std::lock_guard guard(lock_);
+    notices_.push_back("its event thread stopped: unknown exception");
+    Lost(EIO);
 }
 
 void LinuxSerialDevice::CheckDrained()

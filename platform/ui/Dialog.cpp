@@ -676,8 +676,34 @@ void Dialog::SetIcon(const QIcon& icon, bool bigIcon)
 
 // ----- Qt events
 
+void Dialog::DeclareWithoutMinMaxButtons()
+{
+    // The window flags already leave out iconify and maximise, and Qt's Motif
+    // hints say so, but some window managers (openbox) draw both buttons on
+    // every dialog whatever those hints say; on a small dialog they take the
+    // title's room and cut it. Declared as a toolbar window (dialog next in
+    // the list for managers that know no toolbars), a dialog gets neither
+    // button. The panel stays a normal window: it keeps its taskbar and
+    // focus-cycle place. Qt's X11 platform reads the type whenever the flags
+    // change, so on a native window that is made but not yet mapped the flags
+    // are set once with a hint X11 ignores, then back.
+    const WindowFlags& w = template_.flags;
+    if (w.appWindow || w.minimizeBox || w.maximizeBox)
+        return;
+    QWindow* handle = windowHandle();
+    if (handle == nullptr || handle->handle() == nullptr
+        || handle->property(kX11WindowTypeProperty).toInt() == kX11ToolbarWindowType)
+        return;
+    handle->setProperty(kX11WindowTypeProperty, kX11ToolbarWindowType);
+    const Qt::WindowFlags flags = handle->flags();
+    handle->setFlags(flags ^ Qt::WindowContextHelpButtonHint);
+    handle->setFlags(flags);
+}
+
 bool Dialog::event(QEvent* e)
 {
+    if (e->type() == QEvent::WinIdChange && built_)
+        DeclareWithoutMinMaxButtons();
     if (e->type() == MessageEvent::EventType()) {
         auto* m = static_cast<MessageEvent*>(e);
         if (m->route == MessageEvent::Route::Posted)

@@ -50,6 +50,12 @@ class Dialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The property of a window handle that Qt's X11 platform reads as the
+    // window's type (_NET_WM_WINDOW_TYPE) when it creates the native window,
+    // and its value for a toolbar window; Qt adds the type the flags give.
+    static constexpr const char* kX11WindowTypeProperty = "_q_xcb_wm_window_type";
+    static constexpr int kX11ToolbarWindowType = 0x8;
+
     // Loads template `templateId` from the resources (ResourceError when it
     // is missing). The window is built by DoModal or Create.
     explicit Dialog(int templateId, QWidget* parent = nullptr);
@@ -150,6 +156,7 @@ protected:
 
 private:
     void BuildWindow(QWidget* parent);
+    void DeclareWithoutMinMaxButtons();
     void BuildControls();
     QWidget* MakeControl(const ControlTemplate& control);
     void ConnectNotifications(QWidget* widget, const ControlTemplate& control);

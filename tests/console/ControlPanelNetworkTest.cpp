@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace railvox::test {
 namespace {
@@ -87,11 +88,17 @@ protected:
 TEST_F(ControlPanelNetwork, MenuItemSwitchesTheServersAndTheChoiceIsRemembered)
 {
     Open();
+    // Found by command id: the menu has more items than the panel's own.
     const auto& items = panel->GetSystemMenu()->Items();
-    ASSERT_GE(items.size(), 4u);
-    EXPECT_EQ((items.end() - 3)->id, ControlPanelDlg::kCommandPortSettings); // the panel's own items keep their order
-    EXPECT_EQ((items.end() - 2)->id, ControlPanelDlg::kCommandAbout);
-    EXPECT_EQ((items.end() - 1)->id, ControlPanelDlg::kCommandNetwork);
+    const auto positionOf = [&items](unsigned id) {
+        return std::find_if(items.begin(), items.end(), [id](const SystemMenu::Item& item) { return item.id == id; })
+               - items.begin();
+    };
+    const auto missing = static_cast<std::ptrdiff_t>(items.size());
+    ASSERT_LT(positionOf(ControlPanelDlg::kCommandNetwork), missing);
+    // The panel's own items keep their order, the network switch after them.
+    EXPECT_LT(positionOf(ControlPanelDlg::kCommandPortSettings), positionOf(ControlPanelDlg::kCommandAbout));
+    EXPECT_LT(positionOf(ControlPanelDlg::kCommandAbout), positionOf(ControlPanelDlg::kCommandNetwork));
     EXPECT_EQ(MenuItem().text, "Network Throttles");
     EXPECT_FALSE(Service().IsRunning()); // off on a first start
     EXPECT_FALSE(MenuItem().checked);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <utility>
 
 namespace railvox {
 
@@ -34,7 +36,7 @@ VirtualSerialDevice::~VirtualSerialDevice()
 }
 
 void VirtualSerialDevice::Service()
-{
+try {
     // The device stands in for hardware: its thread is its interrupt handler.
     SetCurrentThreadName("virt-uart");
     SetCurrentThreadPreciseTimers();
@@ -73,6 +75,41 @@ void VirtualSerialDevice::Service()
             hub_->Publish(sent, baud);
         sender_.Send(sent, baud, clock_.NowNs());
     }
+} catch (const std::exception& e) {
+    Lost(std::string("its service thread stopped: ") + e.what());
+} catch (...) {
+    Lost("its service thread stopped: unknown exception");
+}
+
+void VirtualSerialDevice::Lost(const std::string& why)
+{
+    // Without this thread no byte leaves and no event comes: the device is
+    // as good as gone, and says why instead of ending the program.
+    {
+        std::lock_guard guard(lock_);
+        notices_.push_back(why);
+        lost_ = true;
+        events_.Fail(EIO);
+        if (writePending_)
+            EndPendingWrite(EIO);
+    }
+    changed_.notify_all();
+}
+
+void VirtualSerialDevice::EndPendingWrite(int result)
+{
+    writePending_ = false;
+    writeResult_ = result;
+    pendingBytes_.clear();
+    if (writeDone_)
+        writeDone_->Set();
+    writeDone_ = nullptr;
+}
+
+std::vector<std::string> VirtualSerialDevice::TakeNotices()
+{
+    std::lock_guard guard(lock_);
+    return std::exchange(notices_, {});
 }
 
 std::int64_t VirtualSerialDevice::NextWakeup(std::int64_t nowNs) const
@@ -157,14 +194,8 @@ int VirtualSerialDevice::Purge(std::uint32_t flags)
     {
         std::lock_guard guard(lock_);
         const std::int64_t now = clock_.NowNs();
-        if ((flags & PURGE_TXABORT) && writePending_) {
-            writePending_ = false;
-            writeResult_ = ECANCELED;
-            pendingBytes_.clear();
-            if (writeDone_)
-                writeDone_->Set();
-            writeDone_ = nullptr;
-        }
+        if ((flags & PURGE_TXABORT) && writePending_)
+            EndPendingWrite(ECANCELED);
         if (flags & PURGE_TXCLEAR)
             uart_.DiscardQueued(now);
     }
@@ -190,7 +221,7 @@ int VirtualSerialDevice::ClearError(std::uint32_t& errors, QueueStatus& status)
     errors = 0;
     status.inputQueue = 0;
     status.outputQueue = uart_.OutputQueue(clock_.NowNs());
-    return 0;
+    return lost_ ? EIO : 0;
 }
 
 int VirtualSerialDevice::StartEventWait(std::uint32_t& events, Signal& done)
@@ -207,6 +238,8 @@ int VirtualSerialDevice::StartWrite(std::span<const std::uint8_t> bytes, std::si
 {
     {
         std::lock_guard guard(lock_);
+        if (lost_)
+            return EIO;
         if (writePending_)
             return kErrorInvalidParameter;
         pendingBytes_.assign(bytes.begin(), bytes.end());

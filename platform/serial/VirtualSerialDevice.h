@@ -12,7 +12,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace railvox {
 
@@ -38,13 +40,17 @@ public:
     int WriteResult(std::size_t& written) override;
     int StartRead(std::span<std::uint8_t> buffer, std::size_t& read, Signal& done) override;
     int ReadResult(std::size_t& read) override;
-    std::vector<std::string> TakeNotices() override { return {}; }
+    std::vector<std::string> TakeNotices() override;
 
     bool Rts() const;
     bool Dtr() const;
 
 private:
     void Service();
+    // The service thread stopped on `why`: the device is gone.
+    void Lost(const std::string& why);
+    // Completes the pending write with `result`, under the lock.
+    void EndPendingWrite(int result);
     // Moves as much of a pending write into the queue as the buffer holds.
     void AcceptPendingWrite(std::int64_t nowNs);
     std::int64_t NextWakeup(std::int64_t nowNs) const;
@@ -69,6 +75,9 @@ private:
     bool writePending_ = false;
     int writeResult_ = 0;
     Signal* writeDone_ = nullptr;
+
+    bool lost_ = false;
+    std::vector<std::string> notices_;
 
     bool stop_ = false;
     std::thread thread_;

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace railvox::testing {
 namespace {
@@ -167,6 +170,40 @@ TEST_F(VirtualDeviceTest, AWriteBeyondTheBufferWaitsForRoomOrAnAbort)
     ASSERT_EQ(device->StartWrite(Bytes(60), n, written), kErrorIoPending);
     ASSERT_EQ(device->Purge(PURGE_TXABORT), 0);
     EXPECT_EQ(device->WriteResult(n), ECANCELED);
+}
+
+// An observer that fails: the device's own thread meets the exception.
+class ThrowingObserver final : public TrackObserver {
+public:
+    void OnTrackBytes(std::span<const TrackByte>, int) override { throw std::runtime_error("observer broke"); }
+};
+
+TEST_F(VirtualDeviceTest, AnExceptionInItsThreadLeavesTheDeviceGoneAndSaysWhy)
+{
+    ThrowingObserver throwing;
+    hub.Add(throwing);
+    auto device = Open16457();
+    ASSERT_EQ(device->SetupBuffers(1024, 32), 0);
+    ASSERT_EQ(device->SetEventMask(EV_RXCHAR), 0); // no event but the failure
+    Signal event;
+    std::uint32_t events = 0;
+    ASSERT_EQ(device->StartEventWait(events, event), kErrorIoPending);
+    Signal written;
+    std::size_t n = 0;
+    ASSERT_EQ(device->StartWrite(Bytes(60), n, written), kErrorIoPending);
+
+    clock.Advance(kFrame16457); // the first byte leaves and reaches the observers
+    ASSERT_EQ(WaitForSignal(event, seconds(5)), WaitResult::Signalled);
+    EXPECT_EQ(device->EventWaitResult(events), EIO);
+    EXPECT_TRUE(written.IsSet());
+    EXPECT_EQ(device->WriteResult(n), EIO);
+    EXPECT_EQ(device->StartWrite(Bytes(1), n, written), EIO);
+    std::uint32_t errors = 0;
+    QueueStatus status;
+    EXPECT_EQ(device->ClearError(errors, status), EIO);
+    EXPECT_EQ(device->TakeNotices(), std::vector<std::string>{"its service thread stopped: observer broke"});
+    EXPECT_TRUE(device->TakeNotices().empty());
+    hub.Remove(throwing);
 }
 
 TEST_F(VirtualDeviceTest, ModemLinesAreKeptAndImpossibleLineFormatsRefused)

@@ -362,6 +362,24 @@ TEST(SignalMonitorDrive, DriveSaysWhyAPortCannotBeOpened)
                 HasSubstr("(/dev/null): Inappropriate ioctl for device (not a serial port)"));
 }
 
+TEST(SignalMonitorDrive, DriveEndsWhenItsDeviceGoesAndSaysWhy)
+{
+    // A pseudo-terminal whose other side closes fails as an adapter pulled out does.
+    int primary = -1, secondary = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&primary, &secondary, name, nullptr, nullptr), 0);
+    ::close(secondary);
+    ASSERT_EQ(::fcntl(primary, F_SETFD, FD_CLOEXEC), 0); // drive must not hold it open
+    Child gone({"drive", name, "--seconds", "600"}, "gone.txt");
+    EXPECT_THAT(gone.ReadErrorUntil("baud"), HasSubstr("drive: on "));
+    ::close(primary);
+    EXPECT_EQ(gone.Wait(), 1);
+    const std::string said = gone.ReadAllErrors();
+    EXPECT_THAT(said, HasSubstr("drive: the interface stopped: "));
+    EXPECT_THAT(said, HasSubstr("Input/output error"));
+    EXPECT_THAT(said, ::testing::Not(HasSubstr("drive: off")));
+}
+
 TEST(SignalMonitorDrive, DriveOnADeviceThatTakesNothingSaysNothingReachedTheLine)
 {
     // A pseudo-terminal whose output is suspended takes no byte, as a stuck

@@ -13,6 +13,7 @@
 #include "platform/system/ParseNumber.h"
 #include "platform/system/StopSignals.h"
 #include "platform/system/ThreadPriority.h"
+#include "platform/system/UniqueFd.h"
 #include "platform/system/VersionQuery.h"
 #include "tools/signal/CountingSerialSystem.h"
 #include "tools/signal/SignalCommand.h"
@@ -20,13 +21,22 @@
 #include "transmit/InterfaceDriver.h"
 #include "transmit/SerialTrackPort.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace railvox::signal {
 
@@ -172,9 +182,26 @@ void ApplyDecoderSettings(DecoderTable& table, const DriveRequest& r)
     table.QueuePacket(a, PacketKind::Speed);
 }
 
-// Waits for SIGINT or SIGTERM until `seconds` have passed, looking at the
-// interface every 100 ms. Answers false when the interface stopped by itself.
-bool RunUntilStopped(const InterfaceDriver& driver, StopSignals& stopSignals, std::optional<double> seconds)
+// Woken by the interface driver's failure handler, on the transmit thread.
+class FailureWake {
+public:
+    FailureWake() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    bool Valid() const { return fd_.Valid(); }
+    int Descriptor() const { return fd_.Get(); }
+    void Wake() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd_.Get(), &one, sizeof one); // a full count is awake already
+    }
+
+private:
+    UniqueFd fd_;
+};
+
+// Waits for SIGINT or SIGTERM until `seconds` have passed, or until the
+// interface stops by itself. Answers false when the interface stopped.
+bool RunUntilStopped(const InterfaceDriver& driver, const FailureWake& failure, StopSignals& stopSignals,
+                     std::optional<double> seconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -183,12 +210,20 @@ bool RunUntilStopped(const InterfaceDriver& driver, StopSignals& stopSignals, st
     for (;;) {
         if (driver.State() != InterfaceState::On)
             return false;
-        const auto now = Clock::now();
-        if (now >= deadline)
-            return true;
-        const auto slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(100));
-        // Rounded up, so that the last slice does not spin at 0 ms.
-        if (stopSignals.Wait(std::chrono::ceil<std::chrono::milliseconds>(slice)))
+        int timeoutMs = -1;
+        if (seconds) {
+            const auto now = Clock::now();
+            if (now >= deadline)
+                return true;
+            // Rounded up, so that the last wait does not spin at 0 ms.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+            timeoutMs = static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+        }
+        pollfd ready[2] = {{stopSignals.Descriptor(), POLLIN, 0}, {failure.Descriptor(), POLLIN, 0}};
+        if (::poll(ready, 2, timeoutMs) < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("cannot wait for the stop signals: ") + std::strerror(errno));
+        // A signal that interrupts the wait is in the pipe by the time poll returns.
+        if (!stopSignals.Take().empty())
             return true;
     }
 }
@@ -214,7 +249,11 @@ int RunDrive(CommandContext& context)
     LinuxSerialSystem serial;
     CountingSerialSystem counted(serial);
     UnameVersionQuery version;
+    FailureWake stopped;
+    if (!stopped.Valid())
+        throw std::runtime_error(std::string("cannot make an event descriptor: ") + std::strerror(errno));
     InterfaceDriver driver(SerialPortFactory(counted, version, request.port));
+    driver.SetFailureHandler([&stopped] { stopped.Wake(); });
 
     if (!driver.SwitchOn(log, table, 0, request.baudIndex)) {
         context.err << "railvox-signal drive: " << driver.FailureReason() << '\n';
@@ -223,7 +262,7 @@ int RunDrive(CommandContext& context)
     }
     context.err << "railvox-signal drive: on " << request.port << " at "
                 << (request.baudIndex == 0 ? "16457" : "19200") << " baud" << std::endl;
-    const bool stoppedAsAsked = RunUntilStopped(driver, stopSignals, request.seconds);
+    const bool stoppedAsAsked = RunUntilStopped(driver, stopped, stopSignals, request.seconds);
     const std::string failure = driver.FailureReason();
     driver.SwitchOff();
     context.err << "railvox-signal drive: " << UnderrunText(driver.LineHealthNow()) << '\n';

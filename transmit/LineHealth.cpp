@@ -65,7 +65,9 @@ void LineHealth::OnDrained(std::int64_t nowNs)
 {
     // Up to a frame late: the device runs a little slower than its nominal
     // rate. Any later: the report was late, the line may well have run dry.
-    if (on_ && nowNs > lineEndNs_ && nowNs - lineEndNs_ <= FramesNs(1))
+    // A report before the first write has no line end to move.
+    if (on_ && lineEndNs_ != std::numeric_limits<std::int64_t>::min() && nowNs > lineEndNs_ &&
+        nowNs - lineEndNs_ <= FramesNs(1))
         lineEndNs_ = nowNs;
 }
 

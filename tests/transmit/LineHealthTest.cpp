@@ -59,6 +59,16 @@ TEST_F(LineHealthTest, DrainedReportsCorrectASlowDeviceButDoNotHideAHole)
     EXPECT_EQ(health.Figures(end).longestHoleNs, 5 * kMs);
 }
 
+TEST_F(LineHealthTest, ADrainedReportBeforeTheFirstWriteLeavesTheLineUnstarted)
+{
+    // The port reports its empty queue as soon as it opens; the first write
+    // after it begins the line and is no underrun, however late it comes.
+    health.OnDrained(kStart);
+    health.OnWrite(kStart + 40 * kMs, 20);
+    EXPECT_EQ(health.Figures(kStart + 40 * kMs).underruns, 0);
+    EXPECT_EQ(health.LineEndNs(), kStart + 40 * kMs + kPacketNs);
+}
+
 TEST_F(LineHealthTest, TheLastMinuteForgetsOlderHolesAndEachMinuteWithHolesIsTakenOnce)
 {
     long long underruns = -1;

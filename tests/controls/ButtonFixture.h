@@ -1,7 +1,10 @@
 #pragma once
 // A push button in a window, as a dialog template would have made it, with
 // a palette whose button colours are told apart by their channels, and the
-// ring pixels of a shaded rim sorted by the colour pair they blend.
+// ring pixels of a shaded rim sorted by the colour pair they blend; and a
+// fixture that attaches one shaped button of type `Button` in that window.
+
+#include <gtest/gtest.h>
 
 #include <QPalette>
 #include <QPushButton>
@@ -113,6 +116,21 @@ public:
 
     std::unique_ptr<QWidget> window;
     int lastId = 1000;
+};
+
+template <typename Button>
+class ShapedButtonTest : public ::testing::Test {
+protected:
+    ButtonWindow win;
+    Button button;
+
+    // Attaches `button` to a template push button at (5, 7).
+    QPushButton* Attach(int w, int h, const QString& caption = QString(), std::uint32_t styleBits = 0)
+    {
+        QPushButton* widget = win.AddButton(5, 7, w, h, caption, styleBits);
+        EXPECT_TRUE(button.Attach(widget));
+        return widget;
+    }
 };
 
 }  // namespace railvox::test

@@ -9,18 +9,8 @@ namespace {
 
 using namespace test;
 
-class PillButtonTest : public ::testing::Test {
+class PillButtonTest : public ShapedButtonTest<PillButton> {
 protected:
-    ButtonWindow win;
-    PillButton button;
-
-    QPushButton* Attach(int w, int h, const QString& caption = QString(), std::uint32_t styleBits = 0)
-    {
-        QPushButton* widget = win.AddButton(5, 7, w, h, caption, styleBits);
-        EXPECT_TRUE(button.Attach(widget));
-        return widget;
-    }
-
     // Pixels of the caption's dark copy inside the straight part of a
     // 75 by 23 capsule (off the rim rows).
     static PixelSet CaptionPixels(const QImage& image, QColor colour)
@@ -223,17 +213,21 @@ TEST_F(PillButtonTest, FlatCapsuleHasDarkOuterAndLightInnerEdges)
 {
     Attach(75, 23, QString(), style::kButtonFlat);
     const QImage image = ButtonWindow::Draw(button, ItemState{});
-    for (int x = 10; x < 64; ++x) {
-        EXPECT_EQ(QColor(image.pixel(x, 0)), kDarkShadow) << x;
-        EXPECT_EQ(QColor(image.pixel(x, 19)), kDarkShadow) << x;
-        EXPECT_EQ(QColor(image.pixel(x, 1)), kHighlight) << x;
-        EXPECT_EQ(QColor(image.pixel(x, 18)), kHighlight) << x;
-    }
+    struct Edge {
+        int y;
+        QColor colour;
+    };
+    for (Edge edge : {Edge{0, kDarkShadow}, Edge{19, kDarkShadow}, Edge{1, kHighlight}, Edge{18, kHighlight}})
+        for (int x = 10; x < 64; ++x)
+            EXPECT_EQ(QColor(image.pixel(x, edge.y)), edge.colour) << x << "," << edge.y;
     // The arcs close the ends: dark at the far left and right, light inside.
-    EXPECT_EQ(QColor(image.pixel(0, 9)), kDarkShadow);
-    EXPECT_EQ(QColor(image.pixel(1, 9)), kHighlight);
-    EXPECT_EQ(QColor(image.pixel(73, 9)), kDarkShadow);
-    EXPECT_EQ(QColor(image.pixel(72, 9)), kHighlight);
+    struct End {
+        QPoint at;
+        QColor colour;
+    };
+    for (End end : {End{{0, 9}, kDarkShadow}, End{{1, 9}, kHighlight}, End{{73, 9}, kDarkShadow},
+                    End{{72, 9}, kHighlight}})
+        EXPECT_EQ(QColor(image.pixel(end.at)), end.colour) << end.at.x() << "," << end.at.y();
 }
 
 }  // namespace

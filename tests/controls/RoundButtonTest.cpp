@@ -18,18 +18,7 @@ PixelSet Circle(int cx, int cy, int r, bool dotted = false)
     return PixelsOf(image, Qt::black);
 }
 
-class RoundButtonTest : public ::testing::Test {
-protected:
-    ButtonWindow win;
-    RoundButton button;
-
-    QPushButton* Attach(int w, int h, const QString& caption = QString(), std::uint32_t styleBits = 0)
-    {
-        QPushButton* widget = win.AddButton(5, 7, w, h, caption, styleBits);
-        EXPECT_TRUE(button.Attach(widget));
-        return widget;
-    }
-};
+using RoundButtonTest = ShapedButtonTest<RoundButton>;
 
 TEST_F(RoundButtonTest, AttachingMakesASquareCircleAtTheSameCorner)
 {
@@ -93,11 +82,16 @@ TEST_F(RoundButtonTest, PressingSwapsTheRimShadingAndMovesTheCaption)
     const QImage raised = ButtonWindow::Draw(button, ItemState{});
     const QImage pressed = ButtonWindow::Draw(button, ItemState{.selected = true});
 
-    // Upper left of the outer ring: highlight when raised, dark when pressed.
-    EXPECT_TRUE(Near(raised.pixel(4, 4), kHighlight));
-    EXPECT_TRUE(Near(pressed.pixel(4, 4), kDarkShadow));
-    EXPECT_TRUE(Near(raised.pixel(18, 18), kDarkShadow));
-    EXPECT_TRUE(Near(pressed.pixel(18, 18), kHighlight));
+    // Upper left of the outer ring: highlight when raised, dark when pressed;
+    // lower right the other way round.
+    struct Case {
+        QPoint at;
+        QColor raised, pressed;
+    };
+    for (Case c : {Case{{4, 4}, kHighlight, kDarkShadow}, Case{{18, 18}, kDarkShadow, kHighlight}}) {
+        EXPECT_TRUE(Near(raised.pixel(c.at), c.raised)) << c.at.x() << "," << c.at.y();
+        EXPECT_TRUE(Near(pressed.pixel(c.at), c.pressed)) << c.at.x() << "," << c.at.y();
+    }
     EXPECT_EQ(PixelsOf(pressed, kText), Shifted(PixelsOf(raised, kText), 1, 1));
 }
 

@@ -19,15 +19,15 @@ struct FunctionKeyRow {
 
 // Slot 0 is FL, slots 1..8 are F1..F8.
 constexpr std::array<FunctionKeyRow, 9> kFunctionKeys = {{
-    {1001, 1, PacketKind::Lights},
-    {1002, 2, PacketKind::Functions1to4},
-    {1003, 3, PacketKind::Functions1to4},
-    {1004, 4, PacketKind::Functions1to4},
-    {1008, 5, PacketKind::Functions1to4},
-    {1009, 6, PacketKind::Functions5to8},
-    {1010, 7, PacketKind::Functions5to8},
-    {1011, 8, PacketKind::Functions5to8},
-    {1012, 9, PacketKind::Functions5to8},
+    {kLightsButton, 1, PacketKind::Lights},
+    {kF1Button, 2, PacketKind::Functions1to4},
+    {kF2Button, 3, PacketKind::Functions1to4},
+    {kF3Button, 4, PacketKind::Functions1to4},
+    {kF4Button, 5, PacketKind::Functions1to4},
+    {kF5Button, 6, PacketKind::Functions5to8},
+    {kF6Button, 7, PacketKind::Functions5to8},
+    {kF7Button, 8, PacketKind::Functions5to8},
+    {kF8Button, 9, PacketKind::Functions5to8},
 }};
 
 } // namespace
@@ -53,30 +53,30 @@ void ControlPanelDlg::ShowPanelAddress()
 
 void ControlPanelDlg::OnAddressSelChange()
 {
-    m_nAddress = LimitInField(1000, GetComboBox(1000).GetCurSel(), 0, kLastAddress, false);
+    m_nAddress = LimitInField(kAddressBox, GetComboBox(kAddressBox).GetCurSel(), 0, kLastAddress, false);
     ShowPanelAddress();
 }
 
 void ControlPanelDlg::OnAddressEditChange()
 {
     bool typed = false;
-    const int address = GetDlgItemInt(1000, &typed);
+    const int address = GetDlgItemInt(kAddressBox, &typed);
     if (!typed)
         return; // an emptied field keeps the address until one is typed
-    m_nAddress = LimitInField(1000, address, 0, kLastAddress, true);
+    m_nAddress = LimitInField(kAddressBox, address, 0, kLastAddress, true);
     ShowPanelAddress();
 }
 
 void ControlPanelDlg::OnVScroll(int, int, QWidget*)
 {
-    const int speed = m_nTopStep - GetSlider(1013).GetPos();
+    const int speed = m_nTopStep - GetSlider(kSpeedSlider).GetPos();
     if (speed != m_nSpeed && m_pDecoderTable) {
         m_nSpeed = speed;
         m_pDecoderTable->SetSpeed(m_nAddress, speed);
         m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
         TellClientsLoco(m_nAddress);
     }
-    SetDlgItemText(1006, QString::asprintf("%d", m_nSpeed));
+    SetDlgItemText(kSpeedText, QString::asprintf("%d", m_nSpeed));
 }
 
 void ControlPanelDlg::OnDirection()
@@ -87,7 +87,7 @@ void ControlPanelDlg::OnDirection()
     m_btnDirection.SetArrowDirection(m_nDirection == 0 ? 1 : 0);
     m_pDecoderTable->SetDirection(m_nAddress, m_nDirection);
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Direction);
-    InvalidateDlgItem(1005, true);
+    InvalidateDlgItem(kDirectionButton, true);
     TellClientsLoco(m_nAddress);
 }
 
@@ -121,13 +121,13 @@ void ControlPanelDlg::OnSpeedMode()
     if (m_pDecoderTable->GetState(m_nAddress, state))
         m_nSpeed = state.speed;
     m_nSpeed = std::min(m_nSpeed, m_nTopStep);
-    SliderCtrl slider = GetSlider(1013);
+    SliderCtrl slider = GetSlider(kSpeedSlider);
     slider.SetRange(0, m_nTopStep, false);
     slider.SetPos(m_nTopStep - m_nSpeed, true);
-    InvalidateDlgItem(1013, true);
-    SetDlgItemInt(1006, m_nSpeed);
-    SetDlgItemInt(1000, m_nAddress);
-    SetDlgItemInt(1017, m_nTopStep);
+    InvalidateDlgItem(kSpeedSlider, true);
+    SetDlgItemInt(kSpeedText, m_nSpeed);
+    SetDlgItemInt(kAddressBox, m_nAddress);
+    SetDlgItemInt(kModeText, m_nTopStep);
     TellClientsLoco(m_nAddress);
 }
 
@@ -143,10 +143,10 @@ void ControlPanelDlg::OnStop()
     // speed packet; the refresh repeats it until the next speed change.
     if (m_pDecoderTable->GetDecoder(m_nAddress) != nullptr)
         m_pDecoderTable->speedQueue.Push(m_nAddress);
-    SliderCtrl slider = GetSlider(1013);
+    SliderCtrl slider = GetSlider(kSpeedSlider);
     slider.SetRange(0, m_nTopStep, false);
     slider.SetPos(m_nTopStep, true);
-    SetDlgItemText(1006, QString::asprintf("%d", 0));
+    SetDlgItemText(kSpeedText, QString::asprintf("%d", 0));
     TellClientsLoco(m_nAddress);
 }
 
@@ -161,15 +161,15 @@ void ControlPanelDlg::RefreshPanel()
     if (state.speedMode != m_nSpeedMode) {
         m_nSpeedMode = state.speedMode;
         m_nTopStep = TopSpeedStep(m_nSpeedMode);
-        GetSlider(1013).SetRange(0, m_nTopStep, false);
-        InvalidateDlgItem(1013, true);
-        SetDlgItemText(1017, QString::asprintf("%d", m_nTopStep));
+        GetSlider(kSpeedSlider).SetRange(0, m_nTopStep, false);
+        InvalidateDlgItem(kSpeedSlider, true);
+        SetDlgItemText(kModeText, QString::asprintf("%d", m_nTopStep));
     }
     if (const int sent = std::min(state.speed, m_nTopStep); sent != m_nSpeed) {
         m_nSpeed = sent; // the step the decoder sends in its mode
-        GetSlider(1013).SetPos(m_nTopStep - m_nSpeed, true);
-        InvalidateDlgItem(1013, true);
-        SetDlgItemText(1006, QString::asprintf("%d", m_nSpeed));
+        GetSlider(kSpeedSlider).SetPos(m_nTopStep - m_nSpeed, true);
+        InvalidateDlgItem(kSpeedSlider, true);
+        SetDlgItemText(kSpeedText, QString::asprintf("%d", m_nSpeed));
     }
     if (state.direction != m_nDirection)
         OnDirection();
@@ -178,7 +178,8 @@ void ControlPanelDlg::RefreshPanel()
             OnFunctionKey(slot);
     if (state.joystickKind != m_nShownJoystickKind) {
         m_nShownJoystickKind = state.joystickKind;
-        SetDlgItemText(1050, m_nShownJoystickKind != 0 ? QStringLiteral("digital") : QStringLiteral("analog"));
+        SetDlgItemText(kJoystickKindText,
+                       m_nShownJoystickKind != 0 ? QStringLiteral("digital") : QStringLiteral("analog"));
     }
     refreshing_ = false;
 }

@@ -99,51 +99,51 @@ ControlPanelDlg::~ControlPanelDlg()
 
 void ControlPanelDlg::MapHandlers()
 {
-    MapCommand(1000, Notify::SelChange, [this] { OnAddressSelChange(); });
-    MapCommand(1000, Notify::EditChange, [this] { OnAddressEditChange(); });
-    MapCommand(1005, Notify::Clicked, [this] { OnDirection(); });
-    constexpr std::array<int, 9> keyIds = {1001, 1002, 1003, 1004, 1008, 1009, 1010, 1011, 1012};
+    MapCommand(kAddressBox, Notify::SelChange, [this] { OnAddressSelChange(); });
+    MapCommand(kAddressBox, Notify::EditChange, [this] { OnAddressEditChange(); });
+    MapCommand(kDirectionButton, Notify::Clicked, [this] { OnDirection(); });
     for (int slot = 0; slot < 9; ++slot)
-        MapCommand(keyIds[static_cast<std::size_t>(slot)], Notify::Clicked, [this, slot] { OnFunctionKey(slot); });
-    MapCommand(1007, Notify::Clicked, [this] { OnSpeedMode(); });
-    MapCommand(1014, Notify::Clicked, [this] { OnStop(); });
-    MapCommand(1041, Notify::Clicked, [this] { OnStraight(); });
-    MapCommand(1042, Notify::Clicked, [this] { OnThrown(); });
-    MapCommand(1027, Notify::SelChange, [this] { OnSwitchSelChange(); });
-    MapCommand(1027, Notify::EditChange, [this] { OnSwitchEditChange(); });
-    MapCommand(1032, Notify::Clicked, [this] { OnInterfaceOn(); });
-    MapCommand(1033, Notify::Clicked, [this] { OnInterfaceOff(); });
-    MapCommand(1046, Notify::Clicked, [this] { OnJoystickKind(1, 0); });
-    MapCommand(1047, Notify::Clicked, [this] { OnJoystickKind(1, 1); });
-    MapCommand(1048, Notify::Clicked, [this] { OnJoystickKind(2, 0); });
-    MapCommand(1049, Notify::Clicked, [this] { OnJoystickKind(2, 1); });
-    MapCommand(1015, Notify::SelChange, [this] { OnJoystickAddress(1, true); });
-    MapCommand(1015, Notify::EditChange, [this] { OnJoystickAddress(1, false); });
-    MapCommand(1022, Notify::SelChange, [this] { OnJoystickAddress(2, true); });
-    MapCommand(1022, Notify::EditChange, [this] { OnJoystickAddress(2, false); });
+        MapCommand(kFunctionKeyButtons[static_cast<std::size_t>(slot)], Notify::Clicked,
+                   [this, slot] { OnFunctionKey(slot); });
+    MapCommand(kSpeedModeButton, Notify::Clicked, [this] { OnSpeedMode(); });
+    MapCommand(kStopButton, Notify::Clicked, [this] { OnStop(); });
+    MapCommand(kStraightButton, Notify::Clicked, [this] { OnStraight(); });
+    MapCommand(kThrownButton, Notify::Clicked, [this] { OnThrown(); });
+    MapCommand(kSwitchAddressBox, Notify::SelChange, [this] { OnSwitchSelChange(); });
+    MapCommand(kSwitchAddressBox, Notify::EditChange, [this] { OnSwitchEditChange(); });
+    MapCommand(kOnButton, Notify::Clicked, [this] { OnInterfaceOn(); });
+    MapCommand(kOffButton, Notify::Clicked, [this] { OnInterfaceOff(); });
+    MapCommand(kJoystick1AnalogRadio, Notify::Clicked, [this] { OnJoystickKind(1, 0); });
+    MapCommand(kJoystick1DigitalRadio, Notify::Clicked, [this] { OnJoystickKind(1, 1); });
+    MapCommand(kJoystick2AnalogRadio, Notify::Clicked, [this] { OnJoystickKind(2, 0); });
+    MapCommand(kJoystick2DigitalRadio, Notify::Clicked, [this] { OnJoystickKind(2, 1); });
+    MapCommand(kJoystick1AddressBox, Notify::SelChange, [this] { OnJoystickAddress(1, true); });
+    MapCommand(kJoystick1AddressBox, Notify::EditChange, [this] { OnJoystickAddress(1, false); });
+    MapCommand(kJoystick2AddressBox, Notify::SelChange, [this] { OnJoystickAddress(2, true); });
+    MapCommand(kJoystick2AddressBox, Notify::EditChange, [this] { OnJoystickAddress(2, false); });
 }
 
 void ControlPanelDlg::DoDataExchange(DataExchange& dx)
 {
     Dialog::DoDataExchange(dx);
-    DDX_Control(dx, 1041, m_btnStraight);
-    DDX_Control(dx, 1042, m_btnThrown);
-    DDX_Control(dx, 1007, m_btnSpeedMode);
-    DDX_Control(dx, 1032, m_btnOn);
-    DDX_Control(dx, 1033, m_btnOff);
-    DDX_Control(dx, 1014, m_btnStop);
-    DDX_Control(dx, 1005, m_btnDirection);
-    DDX_Control(dx, 1012, m_btnF8);
-    DDX_Control(dx, 1011, m_btnF7);
-    DDX_Control(dx, 1010, m_btnF6);
-    DDX_Control(dx, 1009, m_btnF5);
-    DDX_Control(dx, 1008, m_btnF4);
-    DDX_Control(dx, 1004, m_btnF3);
-    DDX_Control(dx, 1003, m_btnF2);
-    DDX_Control(dx, 1002, m_btnF1);
-    DDX_Control(dx, 1001, m_btnLights);
-    DDX_Radio(dx, 1046, m_nJoy1Radio);
-    DDX_Radio(dx, 1048, m_nJoy2Radio);
+    DDX_Control(dx, kStraightButton, m_btnStraight);
+    DDX_Control(dx, kThrownButton, m_btnThrown);
+    DDX_Control(dx, kSpeedModeButton, m_btnSpeedMode);
+    DDX_Control(dx, kOnButton, m_btnOn);
+    DDX_Control(dx, kOffButton, m_btnOff);
+    DDX_Control(dx, kStopButton, m_btnStop);
+    DDX_Control(dx, kDirectionButton, m_btnDirection);
+    DDX_Control(dx, kF8Button, m_btnF8);
+    DDX_Control(dx, kF7Button, m_btnF7);
+    DDX_Control(dx, kF6Button, m_btnF6);
+    DDX_Control(dx, kF5Button, m_btnF5);
+    DDX_Control(dx, kF4Button, m_btnF4);
+    DDX_Control(dx, kF3Button, m_btnF3);
+    DDX_Control(dx, kF2Button, m_btnF2);
+    DDX_Control(dx, kF1Button, m_btnF1);
+    DDX_Control(dx, kLightsButton, m_btnLights);
+    DDX_Radio(dx, kJoystick1AnalogRadio, m_nJoy1Radio);
+    DDX_Radio(dx, kJoystick2AnalogRadio, m_nJoy2Radio);
 }
 
 bool ControlPanelDlg::OnInitDialog()
@@ -154,25 +154,25 @@ bool ControlPanelDlg::OnInitDialog()
     if (!storedPlacement)
         PlaceClearOf(*this, m_pDebugWnd);
 
-    SliderCtrl slider = GetSlider(1013);
+    SliderCtrl slider = GetSlider(kSpeedSlider);
     slider.SetRange(0, m_nTopStep, false);
     slider.SetPos(m_nTopStep, true);
-    SetDlgItemInt(1006, 0);
+    SetDlgItemInt(kSpeedText, 0);
 
-    SetDlgItemInt(1000, m_nAddress);
-    SetDlgItemInt(1015, m_nJoy1Address);
-    SetDlgItemInt(1022, m_nJoy2Address);
-    SetDlgItemInt(1027, m_nSwitchAddress);
-    GetComboBox(1000).AddStrings(Numbers(0, kDecoderCount));
-    GetComboBox(1015).AddStrings(Numbers(0, kJoystickListSize));
-    GetComboBox(1022).AddStrings(Numbers(0, kJoystickListSize));
-    GetComboBox(1027).AddStrings(Numbers(kFirstSwitch, kLastSwitch - kFirstSwitch + 1));
+    SetDlgItemInt(kAddressBox, m_nAddress);
+    SetDlgItemInt(kJoystick1AddressBox, m_nJoy1Address);
+    SetDlgItemInt(kJoystick2AddressBox, m_nJoy2Address);
+    SetDlgItemInt(kSwitchAddressBox, m_nSwitchAddress);
+    GetComboBox(kAddressBox).AddStrings(Numbers(0, kDecoderCount));
+    GetComboBox(kJoystick1AddressBox).AddStrings(Numbers(0, kJoystickListSize));
+    GetComboBox(kJoystick2AddressBox).AddStrings(Numbers(0, kJoystickListSize));
+    GetComboBox(kSwitchAddressBox).AddStrings(Numbers(kFirstSwitch, kLastSwitch - kFirstSwitch + 1));
     // Addresses are typed as digits only; a value above the highest is held
     // there as it is typed.
-    GetComboBox(1000).AcceptDigitsOnly(5);
-    GetComboBox(1015).AcceptDigitsOnly(5);
-    GetComboBox(1022).AcceptDigitsOnly(5);
-    GetComboBox(1027).AcceptDigitsOnly(2);
+    GetComboBox(kAddressBox).AcceptDigitsOnly(5);
+    GetComboBox(kJoystick1AddressBox).AcceptDigitsOnly(5);
+    GetComboBox(kJoystick2AddressBox).AcceptDigitsOnly(5);
+    GetComboBox(kSwitchAddressBox).AcceptDigitsOnly(2);
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);

@@ -40,6 +40,7 @@
 #include "diagnostics/MessageBoxNotice.h"
 #include "diagnostics/TraceLog.h"
 #include "platform/ui/Dialog.h"
+#include "resources/templates/PanelControls.h"
 #include "transmit/DecoderTable.h"
 #include "transmit/InterfaceDriver.h"
 
@@ -67,7 +68,6 @@ public:
     static constexpr unsigned kCommandPortSettings = 17;
     static constexpr unsigned kCommandNetwork = 18;
     static constexpr unsigned kCommandTrackMonitor = 19;
-    static constexpr int kNetworkStatusId = 1035;
     // Posted by the transmit thread when the loop stopped by itself.
     static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
 

@@ -11,9 +11,9 @@ namespace railvox {
 void ControlPanelDlg::ShowSwitchSetting(int setting)
 {
     if (setting == 0)
-        SetDlgItemText(1028, QStringLiteral("Thrown"));
+        SetDlgItemText(kSwitchSettingText, QStringLiteral("Thrown"));
     else if (setting == 1)
-        SetDlgItemText(1028, QStringLiteral("Straight"));
+        SetDlgItemText(kSwitchSettingText, QStringLiteral("Straight"));
 }
 
 void ControlPanelDlg::OnStraight()
@@ -40,17 +40,18 @@ void ControlPanelDlg::ShowAccessoryState()
 
 void ControlPanelDlg::OnSwitchSelChange()
 {
-    m_nSwitchAddress = LimitInField(1027, GetComboBox(1027).GetCurSel() + 1, kFirstSwitch, kLastSwitch, false);
+    m_nSwitchAddress =
+        LimitInField(kSwitchAddressBox, GetComboBox(kSwitchAddressBox).GetCurSel() + 1, kFirstSwitch, kLastSwitch, false);
     ShowAccessoryState();
 }
 
 void ControlPanelDlg::OnSwitchEditChange()
 {
     bool typed = false;
-    const int address = GetDlgItemInt(1027, &typed);
+    const int address = GetDlgItemInt(kSwitchAddressBox, &typed);
     if (!typed)
         return; // an emptied field keeps the switch until one is typed
-    m_nSwitchAddress = LimitInField(1027, address, kFirstSwitch, kLastSwitch, true);
+    m_nSwitchAddress = LimitInField(kSwitchAddressBox, address, kFirstSwitch, kLastSwitch, true);
     ShowAccessoryState();
 }
 
@@ -60,13 +61,13 @@ void ControlPanelDlg::OnSwitchEditChange()
 void ControlPanelDlg::WriteStatus(const QString& text, const QString& toolTip)
 {
     m_strStatus = text;
-    const QString shown = SetDlgItemTextFitted(1034, m_strStatus);
-    if (QWidget* status = GetDlgItem(1034))
+    const QString shown = SetDlgItemTextFitted(kInterfaceStatusText, m_strStatus);
+    if (QWidget* status = GetDlgItem(kInterfaceStatusText))
         status->setToolTip(!toolTip.isEmpty() ? toolTip : shown != text ? text : QString());
     m_btnOn.engaged = m_bInterfaceOn != 0;
     m_btnOff.engaged = m_bInterfaceOn == 0;
-    InvalidateDlgItem(1032, true);
-    InvalidateDlgItem(1033, true);
+    InvalidateDlgItem(kOnButton, true);
+    InvalidateDlgItem(kOffButton, true);
 }
 
 // "virtual track" or the device path COM `m_nComPort` + 1 opens.

@@ -100,7 +100,7 @@ bool ControlPanelDlg::OnJoystickButton(std::uint32_t buttons, std::uint32_t, int
         throttle->Stop();
         if (address == m_nAddress)
             RefreshPanel();
-        SetDlgItemInt(port == 1 ? 1016 : 1023, 0);
+        SetDlgItemInt(port == 1 ? kJoystick1SpeedText : kJoystick2SpeedText, 0);
         TellClientsLoco(address);
     }
     return true;
@@ -116,7 +116,7 @@ void ControlPanelDlg::OnTimer(int timerId)
             const int step = throttle->Tick();
             if (step == -1)
                 continue;
-            SetDlgItemInt(port == 1 ? 1016 : 1023, step);
+            SetDlgItemInt(port == 1 ? kJoystick1SpeedText : kJoystick2SpeedText, step);
             const int address = port == 1 ? m_nJoy1Address : m_nJoy2Address;
             if (address == m_nAddress)
                 RefreshPanel();
@@ -129,7 +129,7 @@ void ControlPanelDlg::OnTimer(int timerId)
 
 void ControlPanelDlg::OnJoystickAddress(int port, bool fromSelection)
 {
-    const int list = port == 1 ? 1015 : 1022;
+    const int list = port == 1 ? kJoystick1AddressBox : kJoystick2AddressBox;
     bool typed = fromSelection;
     const int chosen = fromSelection ? GetComboBox(list).GetCurSel() : GetDlgItemInt(list, &typed);
     if (!typed)

@@ -83,8 +83,8 @@ void ControlPanelDlg::ShowNetworkStatus()
     } else {
         text = QStringLiteral("Network throttles off (window menu: Network Throttles)");
     }
-    SetDlgItemText(kNetworkStatusId, text);
-    if (QWidget* status = GetDlgItem(kNetworkStatusId))
+    SetDlgItemText(kNetworkStatusText, text);
+    if (QWidget* status = GetDlgItem(kNetworkStatusText))
         status->setToolTip(toolTip);
 }
 

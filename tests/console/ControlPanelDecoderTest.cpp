@@ -26,30 +26,30 @@ TEST_F(ControlPanelDecoder, SliderSetsTheSpeedOncePerChangedStep)
 {
     Slide(12);
     EXPECT_EQ(State(3).speed, 12);
-    EXPECT_EQ(Text(1006), "12");
+    EXPECT_EQ(Text(kSpeedText), "12");
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
 
     Slide(28); // the top
     EXPECT_EQ(State(3).speed, 28);
-    EXPECT_EQ(Text(1006), "28");
+    EXPECT_EQ(Text(kSpeedText), "28");
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
 
     // A notification without a change of step queues nothing.
     panel->OnVScroll(8, 0, Slider());
     EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
-    EXPECT_EQ(Text(1006), "28");
+    EXPECT_EQ(Text(kSpeedText), "28");
 }
 
 TEST_F(ControlPanelDecoder, DirectionTogglesTheArrowAndQueuesADirectionPacket)
 {
-    Click(1005);
+    Click(kDirectionButton);
     EXPECT_EQ(State(3).direction, 0);
     EXPECT_EQ(panel->m_btnDirection.Direction(), 1); // down: backward
     // In 28-step mode the direction rides on the speed packet and on group one.
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
     EXPECT_THAT(Drain(Table().functionGroup1Queue), ElementsAre(3, 3, 3));
 
-    Click(1005);
+    Click(kDirectionButton);
     EXPECT_EQ(State(3).direction, 1);
     EXPECT_EQ(panel->m_btnDirection.Direction(), 0);
 }
@@ -61,11 +61,11 @@ TEST_F(ControlPanelDecoder, EachFunctionKeyLightsAndQueuesItsGroup)
         PacketQueue DecoderTable::*queue;
     };
     const Key keys[] = {
-        {1001, 0, &DecoderTable::functionGroup1Queue}, {1002, 1, &DecoderTable::functionGroup1Queue},
-        {1003, 2, &DecoderTable::functionGroup1Queue}, {1004, 3, &DecoderTable::functionGroup1Queue},
-        {1008, 4, &DecoderTable::functionGroup1Queue}, {1009, 5, &DecoderTable::functionGroup2Queue},
-        {1010, 6, &DecoderTable::functionGroup2Queue}, {1011, 7, &DecoderTable::functionGroup2Queue},
-        {1012, 8, &DecoderTable::functionGroup2Queue},
+        {kLightsButton, 0, &DecoderTable::functionGroup1Queue}, {kF1Button, 1, &DecoderTable::functionGroup1Queue},
+        {kF2Button, 2, &DecoderTable::functionGroup1Queue}, {kF3Button, 3, &DecoderTable::functionGroup1Queue},
+        {kF4Button, 4, &DecoderTable::functionGroup1Queue}, {kF5Button, 5, &DecoderTable::functionGroup2Queue},
+        {kF6Button, 6, &DecoderTable::functionGroup2Queue}, {kF7Button, 7, &DecoderTable::functionGroup2Queue},
+        {kF8Button, 8, &DecoderTable::functionGroup2Queue},
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(key.id);
@@ -91,10 +91,10 @@ TEST_F(ControlPanelDecoder, ModeButtonCyclesTo128Then14Then28)
     } cycle[] = {{kMode128, "126", 126}, {kMode14, "14", 14}, {kMode28, "28", 28}};
     for (const auto& step : cycle) {
         SCOPED_TRACE(step.shown);
-        Click(1007);
-        EXPECT_EQ(Text(1017), step.shown);
-        EXPECT_EQ(Text(1006), "0");
-        EXPECT_EQ(Text(1000), "3");
+        Click(kSpeedModeButton);
+        EXPECT_EQ(Text(kModeText), step.shown);
+        EXPECT_EQ(Text(kSpeedText), "0");
+        EXPECT_EQ(Text(kAddressBox), "3");
         EXPECT_EQ(Slider()->maximum(), step.top);
         EXPECT_EQ(State(3).speedMode, step.mode);
         EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
@@ -104,30 +104,30 @@ TEST_F(ControlPanelDecoder, ModeButtonCyclesTo128Then14Then28)
 TEST_F(ControlPanelDecoder, ModeChangeLimitsThePanelsSpeedToTheNewTop)
 {
     Slide(20);
-    Click(1007); // 128 steps: 20 still fits, and the decoder goes on sending it
+    Click(kSpeedModeButton); // 128 steps: 20 still fits, and the decoder goes on sending it
     EXPECT_EQ(panel->m_nSpeed, 20);
     EXPECT_EQ(SliderSpeed(), 20);
-    EXPECT_EQ(Text(1006), "20");
-    Click(1007); // 14 steps
+    EXPECT_EQ(Text(kSpeedText), "20");
+    Click(kSpeedModeButton); // 14 steps
     EXPECT_EQ(panel->m_nSpeed, 14);
     EXPECT_EQ(Slider()->value(), Slider()->maximum()); // the slider at the top
-    EXPECT_EQ(Text(1006), "14");
+    EXPECT_EQ(Text(kSpeedText), "14");
     // The decoder's 14-step builder cuts its step to the top as well.
     EXPECT_EQ(State(3).speed, 14);
 
     // Away and back: the panel shows the decoder's step.
-    Type(1000, "4");
-    EXPECT_EQ(Text(1006), "0");
-    Type(1000, "3");
-    EXPECT_EQ(Text(1006), "14");
-    EXPECT_EQ(Text(1017), "14");
+    Type(kAddressBox, "4");
+    EXPECT_EQ(Text(kSpeedText), "0");
+    Type(kAddressBox, "3");
+    EXPECT_EQ(Text(kSpeedText), "14");
+    EXPECT_EQ(Text(kModeText), "14");
 }
 
 TEST_F(ControlPanelDecoder, StopDuringMotionQueuesAnEmergencyStopAsSpeed)
 {
     Slide(17);
     DrainAll();
-    Click(1014);
+    Click(kStopButton);
     // The slot still holds the emergency stop when the queue hands it out.
     PacketRef image;
     int length = 0;
@@ -138,17 +138,17 @@ TEST_F(ControlPanelDecoder, StopDuringMotionQueuesAnEmergencyStopAsSpeed)
     EXPECT_EQ(line.packets[0].bytes, (std::vector<std::uint8_t>{0x03, 0x61, 0x62}));
     EXPECT_EQ(State(3).speed, 0);
     EXPECT_EQ(SliderSpeed(), 0);
-    EXPECT_EQ(Text(1006), "0");
+    EXPECT_EQ(Text(kSpeedText), "0");
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
 }
 
 TEST_F(ControlPanelDecoder, TypedAddressesAreFullAddressChangesAtEveryKeystroke)
 {
-    Type(1000, "12");
+    Type(kAddressBox, "12");
     EXPECT_EQ(panel->m_nAddress, 12);
     // "1" then "12": each queued its speed packet.
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 12, 12, 12));
-    EXPECT_EQ(Combo(1000)->count(), 10240); // nothing typed is inserted
+    EXPECT_EQ(Combo(kAddressBox)->count(), 10240); // nothing typed is inserted
 }
 
 // Digits only, held within the table as they are typed; a value held at the
@@ -171,9 +171,9 @@ TEST_F(ControlPanelDecoder, TypedAddressesTakeDigitsOnlyAndStayWithinTheTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         HideNotice();
-        Type(1000, c.typed);
+        Type(kAddressBox, c.typed);
         EXPECT_EQ(panel->m_nAddress, c.address);
-        EXPECT_EQ(Text(1000), c.shown);
+        EXPECT_EQ(Text(kAddressBox), c.shown);
         std::vector<int> expected;
         for (int a : c.queued)
             expected.insert(expected.end(), {a, a, a});
@@ -184,16 +184,16 @@ TEST_F(ControlPanelDecoder, TypedAddressesTakeDigitsOnlyAndStayWithinTheTable)
             EXPECT_TRUE(Notice().isEmpty()) << Notice().toStdString();
     }
     // An emptied field keeps the address until a digit is typed.
-    Combo(1000)->lineEdit()->selectAll();
-    QTest::keyClick(Combo(1000)->lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(Text(1000), "");
+    Combo(kAddressBox)->lineEdit()->selectAll();
+    QTest::keyClick(Combo(kAddressBox)->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(kAddressBox), "");
     EXPECT_EQ(panel->m_nAddress, 10239);
     EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
 }
 
 TEST_F(ControlPanelDecoder, ChoosingFromTheListSelectsThatAddress)
 {
-    Choose(1000, 7);
+    Choose(kAddressBox, 7);
     EXPECT_EQ(panel->m_nAddress, 7);
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(7, 7, 7));
 }
@@ -208,14 +208,14 @@ TEST_F(ControlPanelDecoder, AnotherAddressIsShownAndItsFunctionsReplayed)
     Table().SetJoystickKind(6, 0);
     DrainAll();
 
-    Type(1000, "6");
-    EXPECT_EQ(Text(1017), "126");
+    Type(kAddressBox, "6");
+    EXPECT_EQ(Text(kModeText), "126");
     EXPECT_EQ(Slider()->maximum(), 126);
-    EXPECT_EQ(Text(1006), "40");
+    EXPECT_EQ(Text(kSpeedText), "40");
     EXPECT_EQ(SliderSpeed(), 40);
     EXPECT_EQ(panel->m_btnDirection.Direction(), 1);
     EXPECT_TRUE(panel->FunctionKey(3).lit);
-    EXPECT_EQ(Text(1050), "analog");
+    EXPECT_EQ(Text(kJoystickKindText), "analog");
     // The replayed direction and F3 are written back and queued again.
     EXPECT_EQ(State(6).direction, 0);
     EXPECT_EQ(State(6).functions[3], 1);
@@ -223,10 +223,10 @@ TEST_F(ControlPanelDecoder, AnotherAddressIsShownAndItsFunctionsReplayed)
     EXPECT_THAT(Drain(Table().functionGroup1Queue), ElementsAre(6, 6, 6, 6, 6, 6));
 
     // Back to 3: everything off again; F3's key goes out and is replayed.
-    Type(1000, "3");
+    Type(kAddressBox, "3");
     EXPECT_FALSE(panel->FunctionKey(3).lit);
-    EXPECT_EQ(Text(1017), "28");
-    EXPECT_EQ(Text(1050), "digital");
+    EXPECT_EQ(Text(kModeText), "28");
+    EXPECT_EQ(Text(kJoystickKindText), "digital");
     EXPECT_EQ(State(3).functions[3], 0);
 }
 
@@ -234,9 +234,9 @@ TEST_F(ControlPanelDecoder, TheLastAddressOfTheTableIsShownLikeAnyOther)
 {
     Table().SetSpeed(10239, 9);
     DrainAll();
-    Type(1000, "10239");
+    Type(kAddressBox, "10239");
     EXPECT_EQ(panel->m_nAddress, 10239);
-    EXPECT_EQ(Text(1006), "9");
+    EXPECT_EQ(Text(kSpeedText), "9");
     EXPECT_EQ(SliderSpeed(), 9);
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 10, 10, 10, 102, 102, 102, 1023, 1023, 1023,
                                                        10239, 10239, 10239));

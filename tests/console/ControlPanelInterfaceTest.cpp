@@ -27,21 +27,21 @@ TEST_F(ControlPanelSwitch, ThrownAndStraightSetTheAccessoryAndShowIt)
 {
     Open();
     DrainAll();
-    Type(1027, "5");
-    Click(1042);
-    EXPECT_EQ(Text(1028), "Thrown");
+    Type(kSwitchAddressBox, "5");
+    Click(kThrownButton);
+    EXPECT_EQ(Text(kSwitchSettingText), "Thrown");
     EXPECT_EQ(Table().GetAccessoryState(5), 0);
     EXPECT_EQ(Drain(Table().accessoryQueue), std::vector<int>(9, 5));
 
-    Choose(1027, 5); // address 6, never set
+    Choose(kSwitchAddressBox, 5); // address 6, never set
     EXPECT_EQ(panel->m_nSwitchAddress, 6);
-    EXPECT_EQ(Text(1028), "Straight");
-    Choose(1027, 4);
-    EXPECT_EQ(Text(1028), "Thrown");
+    EXPECT_EQ(Text(kSwitchSettingText), "Straight");
+    Choose(kSwitchAddressBox, 4);
+    EXPECT_EQ(Text(kSwitchSettingText), "Thrown");
     EXPECT_THAT(Drain(Table().accessoryQueue), IsEmpty()); // choosing sends nothing
 
-    Click(1041);
-    EXPECT_EQ(Text(1028), "Straight");
+    Click(kStraightButton);
+    EXPECT_EQ(Text(kSwitchSettingText), "Straight");
     EXPECT_EQ(Table().GetAccessoryState(5), 1);
     EXPECT_EQ(Drain(Table().accessoryQueue), std::vector<int>(9, 5));
 }
@@ -59,12 +59,12 @@ TEST_F(ControlPanelSwitch, SwitchAddressesAreLimitedToOneToSixtyFour)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         HideNotice();
-        Type(1027, c.typed);
+        Type(kSwitchAddressBox, c.typed);
         EXPECT_EQ(panel->m_nSwitchAddress, c.address);
-        EXPECT_EQ(Text(1027), c.shown);
+        EXPECT_EQ(Text(kSwitchAddressBox), c.shown);
         EXPECT_EQ(Notice().contains("out of range: 1 to 64"), c.notice) << Notice().toStdString();
     }
-    EXPECT_EQ(Combo(1027)->count(), 64);
+    EXPECT_EQ(Combo(kSwitchAddressBox)->count(), 64);
 }
 
 class ControlPanelInterface : public PanelFixture {
@@ -73,7 +73,7 @@ protected:
     {
         store.WriteProfileString("Interface", PortPathKey(port), path);
     }
-    QString StatusTip() const { return panel->GetDlgItem(1034)->toolTip(); }
+    QString StatusTip() const { return panel->GetDlgItem(kInterfaceStatusText)->toolTip(); }
 };
 
 TEST_F(ControlPanelInterface, OnAndOffWithNothingStoredUseComOne)
@@ -82,27 +82,27 @@ TEST_F(ControlPanelInterface, OnAndOffWithNothingStoredUseComOne)
     Open();
     EXPECT_FALSE(panel->m_btnOn.engaged);
     EXPECT_TRUE(panel->m_btnOff.engaged) << "Off is in force at the start";
-    Click(1032);
-    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     EXPECT_TRUE(panel->m_bInterfaceOn);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
     EXPECT_TRUE(panel->m_btnOn.engaged);
     EXPECT_FALSE(panel->m_btnOff.engaged);
 
-    Click(1032); // unchanged settings: nothing happens
-    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton); // unchanged settings: nothing happens
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
 
-    Click(1033);
-    EXPECT_EQ(Text(1034), "COM1 closed");
+    Click(kOffButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
     EXPECT_FALSE(panel->m_bInterfaceOn);
     EXPECT_FALSE(panel->m_btnOn.engaged);
     EXPECT_TRUE(panel->m_btnOff.engaged);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
 
-    panel->SetDlgItemText(1034, "marker");
-    Click(1033); // off while off: the status keeps its text
-    EXPECT_EQ(Text(1034), "marker");
+    panel->SetDlgItemText(kInterfaceStatusText, "marker");
+    Click(kOffButton); // off while off: the status keeps its text
+    EXPECT_EQ(Text(kInterfaceStatusText), "marker");
 }
 
 TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
@@ -110,19 +110,19 @@ TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
     SetPath(1, "virtual");
     SetPath(2, "virtual");
     Open();
-    Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    ASSERT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
 
     store.WriteProfileInt("Interface", "com", 1);
     store.WriteProfileInt("Interface", "baud", 1);
-    EXPECT_EQ(Text(1034), "COM1 open (virtual track)"); // nothing until On
-    Click(1032);
-    EXPECT_EQ(Text(1034), "COM2 open (virtual track)");
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)"); // nothing until On
+    Click(kOnButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM2 open (virtual track)");
     EXPECT_EQ(panel->m_nComPort, 1);
     EXPECT_EQ(panel->m_nBaudIndex, 1);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
-    Click(1033);
-    EXPECT_EQ(Text(1034), "COM2 closed");
+    Click(kOffButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM2 closed");
 }
 
 TEST_F(ControlPanelInterface, StoredPortOutsideComOneToFourReadsAsNoPortChosen)
@@ -134,10 +134,10 @@ TEST_F(ControlPanelInterface, StoredPortOutsideComOneToFourReadsAsNoPortChosen)
         store.WriteProfileInt("Interface", "com", stored);
         Open();
         EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
-        EXPECT_EQ(Text(1034), "COM0 closed");
-        Click(1032); // no device for it: reported, and the interface stays off
+        EXPECT_EQ(Text(kInterfaceStatusText), "COM0 closed");
+        Click(kOnButton); // no device for it: reported, and the interface stays off
         EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
-        EXPECT_THAT(Text(1034).toStdString(), ::testing::StartsWith("COM0 failed: "));
+        EXPECT_THAT(Text(kInterfaceStatusText).toStdString(), ::testing::StartsWith("COM0 failed: "));
         EXPECT_FALSE(panel->m_bInterfaceOn);
         panel.reset();
     }
@@ -147,15 +147,15 @@ TEST_F(ControlPanelInterface, APortThatDoesNotOpenIsReportedAndTheNextOnTriesAga
 {
     SetPath(1, folder.filePath("no-such-tty").toStdString());
     Open();
-    Click(1032);
-    EXPECT_TRUE(Text(1034).replace('\n', ' ').startsWith("COM1 failed: No such file"))
-        << "the reason without hovering: " << Text(1034).toStdString();
+    Click(kOnButton);
+    EXPECT_TRUE(Text(kInterfaceStatusText).replace('\n', ' ').startsWith("COM1 failed: No such file"))
+        << "the reason without hovering: " << Text(kInterfaceStatusText).toStdString();
     EXPECT_THAT(StatusTip().toStdString(), HasSubstr("no-such-tty"));
     EXPECT_FALSE(panel->m_bInterfaceOn);
 
     SetPath(1, "virtual"); // the operator fixes the device
-    Click(1032);
-    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     EXPECT_TRUE(StatusTip().isEmpty());
     EXPECT_TRUE(panel->m_bInterfaceOn);
 }
@@ -173,18 +173,18 @@ TEST_F(ControlPanelInterface, APortThatFailsWhileOnIsReportedAndSwitchedOff)
         }
         return port;
     });
-    Click(1032);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(1034) == "COM1 failed: device unplugged"; }, 5000))
-        << Text(1034).toStdString();
+    Click(kOnButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(kInterfaceStatusText) == "COM1 failed: device unplugged"; }, 5000))
+        << Text(kInterfaceStatusText).toStdString();
     EXPECT_THAT(StatusTip().toStdString(), HasSubstr("device unplugged"));
     EXPECT_FALSE(panel->m_bInterfaceOn);
     EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
     EXPECT_TRUE(panel->m_btnOff.engaged);
 
-    Click(1032); // a new port; the transmit loop runs again
-    EXPECT_EQ(Text(1034), "COM1 open (/dev/ttyS0)") << "the device stored for COM1, by default";
+    Click(kOnButton); // a new port; the transmit loop runs again
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (/dev/ttyS0)") << "the device stored for COM1, by default";
     second->WaitForWrites(3);
-    Click(1033);
+    Click(kOffButton);
 }
 
 // The virtual track taken by another program is busy exactly as a serial
@@ -204,21 +204,21 @@ TEST_F(ControlPanelInterface, AVirtualTrackInUseElsewhereIsBusyLikeARealPort)
     SetPath(1, "virtual");
     SetPath(2, pty.Path());
     Open();
-    Click(1032);
-    const QString virtualLine = Text(1034);
+    Click(kOnButton);
+    const QString virtualLine = Text(kInterfaceStatusText);
     const QString virtualTip = StatusTip();
     EXPECT_FALSE(panel->m_bInterfaceOn);
     store.WriteProfileInt("Interface", "com", 0 + 1);
-    Click(1032);
-    EXPECT_EQ(Text(1034), QString(virtualLine).replace("COM1", "COM2"));
-    EXPECT_EQ(Text(1034), "COM2 failed: Device or resource busy");
+    Click(kOnButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), QString(virtualLine).replace("COM1", "COM2"));
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM2 failed: Device or resource busy");
     EXPECT_EQ(StatusTip(), QString(virtualTip).replace("COM1", "COM2").replace("virtual", QString::fromStdString(pty.Path())));
     EXPECT_EQ(StatusTip().toStdString(), "COM2 failed: Open COM2 (" + pty.Path() + "): Device or resource busy");
 
     heldTrack.reset(); // the other program closes: the track is free
     store.WriteProfileInt("Interface", "com", 0);
-    Click(1032);
-    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     EXPECT_TRUE(panel->m_bInterfaceOn);
 }
 
@@ -230,9 +230,9 @@ TEST_F(ControlPanelInterface, TheStatusLineNamesTheDeviceAndCutsALongReason)
     ASSERT_TRUE(pty.Ok());
     SetPath(1, pty.Path());
     Open();
-    Click(1032);
-    EXPECT_EQ(Text(1034).toStdString(), "COM1 open (" + pty.Path() + ")");
-    Click(1033);
+    Click(kOnButton);
+    EXPECT_EQ(Text(kInterfaceStatusText).toStdString(), "COM1 open (" + pty.Path() + ")");
+    Click(kOffButton);
     panel.reset();
 
     const std::string reason = "SetCommState(): the adapter answered with a line configuration it was never asked for";
@@ -242,12 +242,12 @@ TEST_F(ControlPanelInterface, TheStatusLineNamesTheDeviceAndCutsALongReason)
         port->failureText = reason;
         return port;
     });
-    Click(1032);
-    const QString shown = Text(1034).replace('\n', ' ');
+    Click(kOnButton);
+    const QString shown = Text(kInterfaceStatusText).replace('\n', ' ');
     EXPECT_TRUE(shown.startsWith("COM1 failed: the adapter")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_EQ(StatusTip().toStdString(), "COM1 failed: " + reason);
-    auto* label = static_cast<QLabel*>(panel->GetDlgItem(1034));
+    auto* label = static_cast<QLabel*>(panel->GetDlgItem(kInterfaceStatusText));
     const QRect needed =
         label->fontMetrics().boundingRect(QRect(QPoint(), label->size()), Qt::TextWordWrap, label->text());
     EXPECT_LE(needed.height(), label->height()) << label->text().toStdString();

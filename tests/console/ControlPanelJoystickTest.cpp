@@ -44,7 +44,7 @@ TEST_F(ControlPanelJoystick, WithoutADriverOneBoxAndNoJoystickHandling)
     EXPECT_FALSE(joysticks.capturedId.has_value());
     EXPECT_EQ(timers.running.count(ControlPanelDlg::kTimerId), 1u);
     FireTimer();
-    EXPECT_EQ(Text(1016), "00");
+    EXPECT_EQ(Text(kJoystick1SpeedText), "00");
 }
 
 TEST_F(ControlPanelJoystick, WithADriverButNoJoystickOneBoxAndTheTimerDoesNothing)
@@ -56,11 +56,11 @@ TEST_F(ControlPanelJoystick, WithADriverButNoJoystickOneBoxAndTheTimerDoesNothin
     EXPECT_FALSE(joysticks.capturedId.has_value());
     EXPECT_FALSE(panel->HoldsCapture());
     FireTimer();
-    EXPECT_EQ(Text(1016), "00");
-    EXPECT_EQ(Text(1023), "00");
+    EXPECT_EQ(Text(kJoystick1SpeedText), "00");
+    EXPECT_EQ(Text(kJoystick2SpeedText), "00");
 
     // Digital on port one: only the decoder's stored kind changes.
-    Click(1046);
+    Click(kJoystick1AnalogRadio);
     EXPECT_EQ(State(3).joystickKind, 0);
     EXPECT_TRUE(Throttle(1).digital);
 }
@@ -96,8 +96,8 @@ TEST_F(ControlPanelJoystick, AJoystickOnlyAtIdOneDrivesPortTwo)
     EXPECT_EQ(Throttle(1).state, ThrottleState::state_stop);
     FireTimer();
     EXPECT_EQ(State(2).speed, 1);
-    EXPECT_EQ(Text(1023), "1");
-    EXPECT_EQ(Text(1016), "0"); // port one's throttle is not present: its tick says 0
+    EXPECT_EQ(Text(kJoystick2SpeedText), "1");
+    EXPECT_EQ(Text(kJoystick1SpeedText), "0"); // port one's throttle is not present: its tick says 0
     EXPECT_EQ(State(3).speed, 0);
 }
 
@@ -108,14 +108,14 @@ TEST_F(ControlPanelJoystick, AGamePadAtThePanelsAddressAcceleratesAndThePanelFol
     Move(MM_JOY1MOVE, kForward);
     Move(MM_JOY1MOVE, kCentre); // back in the centre: the acceleration goes on
     EXPECT_EQ(Throttle(1).state, ThrottleState::state_accellerate);
-    EXPECT_EQ(Text(1006), "0"); // a move alone does not refresh the panel
+    EXPECT_EQ(Text(kSpeedText), "0"); // a move alone does not refresh the panel
 
     // One step every second tick (1.5 s) in 28-step mode.
     std::vector<int> shown;
     for (int tick = 0; tick < 6; ++tick) {
         FireTimer();
-        shown.push_back(Text(1016).toInt());
-        EXPECT_EQ(Text(1006), Text(1016));
+        shown.push_back(Text(kJoystick1SpeedText).toInt());
+        EXPECT_EQ(Text(kSpeedText), Text(kJoystick1SpeedText));
         EXPECT_EQ(SliderSpeed(), State(3).speed);
     }
     EXPECT_THAT(shown, ElementsAre(1, 1, 2, 2, 3, 3));
@@ -124,9 +124,9 @@ TEST_F(ControlPanelJoystick, AGamePadAtThePanelsAddressAcceleratesAndThePanelFol
     tickCount += 200;
     Move(MM_JOY1MOVE, kBack);
     EXPECT_EQ(Throttle(1).state, ThrottleState::state_continues_speed);
-    panel->SetDlgItemText(1016, "marker");
+    panel->SetDlgItemText(kJoystick1SpeedText, "marker");
     FireTimer();
-    EXPECT_EQ(Text(1016), "marker");
+    EXPECT_EQ(Text(kJoystick1SpeedText), "marker");
 }
 
 TEST_F(ControlPanelJoystick, TheZAxisAndButtonUpMessagesChangeNothing)
@@ -172,12 +172,12 @@ TEST_F(ControlPanelJoystick, StopButtonStopsAndClearsThePortsSpeed)
     Open();
     Move(MM_JOY1MOVE, kForward);
     FireTimer();
-    ASSERT_EQ(Text(1016), "1");
-    ASSERT_EQ(Text(1006), "1");
+    ASSERT_EQ(Text(kJoystick1SpeedText), "1");
+    ASSERT_EQ(Text(kSpeedText), "1");
     Buttons(MM_JOY1BUTTONDOWN, JOY_BUTTON4);
     EXPECT_EQ(State(3).speed, 0);
-    EXPECT_EQ(Text(1016), "0");
-    EXPECT_EQ(Text(1006), "0");
+    EXPECT_EQ(Text(kJoystick1SpeedText), "0");
+    EXPECT_EQ(Text(kSpeedText), "0");
     EXPECT_EQ(Throttle(1).state, ThrottleState::state_stop);
 }
 
@@ -189,7 +189,7 @@ TEST_F(ControlPanelJoystick, AnotherAddressForPortTwoTakesTheAccelerationAlong)
     FireTimer();
     EXPECT_EQ(State(2).speed, 1);
 
-    Choose(1022, 7);
+    Choose(kJoystick2AddressBox, 7);
     EXPECT_EQ(panel->m_nJoy2Address, 7);
     EXPECT_EQ(Throttle(2).address, 7);
     FireTimer();
@@ -197,12 +197,12 @@ TEST_F(ControlPanelJoystick, AnotherAddressForPortTwoTakesTheAccelerationAlong)
     EXPECT_EQ(State(2).speed, 1);
     EXPECT_GT(State(7).speed, 0);
 
-    Type(1022, "20000");
+    Type(kJoystick2AddressBox, "20000");
     EXPECT_EQ(panel->m_nJoy2Address, 10239);
-    EXPECT_EQ(Text(1022), "10239");
-    Type(1015, "-4");
+    EXPECT_EQ(Text(kJoystick2AddressBox), "10239");
+    Type(kJoystick1AddressBox, "-4");
     EXPECT_EQ(panel->m_nJoy1Address, 4);
-    EXPECT_EQ(Text(1015), "4");
+    EXPECT_EQ(Text(kJoystick1AddressBox), "4");
 }
 
 TEST_F(ControlPanelJoystick, KindButtonsSetTheDecoderAndTheThrottle)
@@ -210,17 +210,17 @@ TEST_F(ControlPanelJoystick, KindButtonsSetTheDecoderAndTheThrottle)
     joysticks.Plug(0);
     joysticks.Plug(1);
     Open();
-    Click(1046);
+    Click(kJoystick1AnalogRadio);
     EXPECT_EQ(panel->m_nJoy1Kind, 0);
     EXPECT_EQ(State(3).joystickKind, 0);
     EXPECT_FALSE(Throttle(1).digital);
-    EXPECT_EQ(Text(1050), "digital"); // shown at the next refresh only
+    EXPECT_EQ(Text(kJoystickKindText), "digital"); // shown at the next refresh only
 
-    Click(1048);
+    Click(kJoystick2AnalogRadio);
     EXPECT_EQ(panel->m_nJoy2Kind, 0);
     EXPECT_EQ(State(2).joystickKind, 0);
     EXPECT_FALSE(Throttle(2).digital);
-    Click(1049);
+    Click(kJoystick2DigitalRadio);
     EXPECT_EQ(State(2).joystickKind, 1);
     EXPECT_TRUE(Throttle(2).digital);
 
@@ -228,9 +228,9 @@ TEST_F(ControlPanelJoystick, KindButtonsSetTheDecoderAndTheThrottle)
     // refreshes the panel, which follows the stick.
     Move(MM_JOY1MOVE, 32768);
     FireTimer();
-    EXPECT_EQ(Text(1016), "0");
-    EXPECT_EQ(Text(1050), "analog");
-    EXPECT_EQ(Text(1006), QString::number(State(3).speed));
+    EXPECT_EQ(Text(kJoystick1SpeedText), "0");
+    EXPECT_EQ(Text(kJoystickKindText), "analog");
+    EXPECT_EQ(Text(kSpeedText), QString::number(State(3).speed));
     EXPECT_GT(State(3).speed, 0);
 }
 

@@ -13,7 +13,7 @@ using ::testing::HasSubstr;
 
 class ControlPanelLineHealth : public PanelFixture {
 protected:
-    std::string StatusTip() const { return panel->GetDlgItem(1034)->toolTip().toStdString(); }
+    std::string StatusTip() const { return panel->GetDlgItem(kInterfaceStatusText)->toolTip().toStdString(); }
 };
 
 TEST_F(ControlPanelLineHealth, TheStatusLineWarnsWhileTheLastMinuteHadUnderruns)
@@ -21,7 +21,7 @@ TEST_F(ControlPanelLineHealth, TheStatusLineWarnsWhileTheLastMinuteHadUnderruns)
     auto record = std::make_shared<PortRecord>();
     record->gated = true; // the loop waits in the port instead of writing
     Open([record] { return std::make_unique<FakeTrackPort>(record); });
-    Click(1032);
+    Click(kOnButton);
     const QString open = panel->m_strStatus;
     ASSERT_TRUE(open.startsWith("COM1 open")) << open.toStdString();
     FireTimer();
@@ -53,7 +53,7 @@ TEST_F(ControlPanelLineHealth, TheStatusLineWarnsWhileTheLastMinuteHadUnderruns)
 
     setRecent(2, 1'000'000);
     record->OpenGate();
-    Click(1033);
+    Click(kOffButton);
     FireTimer();
     EXPECT_EQ(panel->m_strStatus, "COM1 closed") << "off: nothing to warn of";
 }

@@ -74,7 +74,7 @@ protected:
         return *std::find_if(items.begin(), items.end(),
                              [](const SystemMenu::Item& item) { return item.id == ControlPanelDlg::kCommandNetwork; });
     }
-    QString NetworkStatus() const { return Text(ControlPanelDlg::kNetworkStatusId); }
+    QString NetworkStatus() const { return Text(kNetworkStatusText); }
     NetworkService& Service() const { return *panel->Network(); }
     ControlPanelDlg& OpenOnline()
     {
@@ -140,7 +140,7 @@ TEST_F(ControlPanelNetwork, WiThrottleClientOnThePanelsAddressMovesThePanel)
     phone.Send("NTest\nHUtest1\nMT+S3<;>S3\nMTAS3<;>V40\nMTAS3<;>F11\nMTAS3<;>F01\nMTAS3<;>F10\n"); // F1 pressed and released, FL pressed
     // 40 of 126 in 28-step mode is step 9.
     EXPECT_TRUE(QTest::qWaitFor([&] { return SliderSpeed() == 9; }, 5000)) << SliderSpeed();
-    EXPECT_EQ(Text(1006), "9");
+    EXPECT_EQ(Text(kSpeedText), "9");
     EXPECT_EQ(panel->m_nSpeed, 9);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->FunctionKey(1).lit && panel->FunctionKey(0).lit; }, 5000));
 
@@ -165,12 +165,12 @@ TEST_F(ControlPanelNetwork, ClientPowerSwitchesTheInterfaceAsOnAndOffDo)
     Client jmri(Service().DccExPort());
     jmri.Send("<1>\n");
     ASSERT_TRUE(jmri.Receives("<p1>"));
-    EXPECT_EQ(Text(1034), "COM1 open (virtual track)");
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     EXPECT_TRUE(panel->m_bInterfaceOn);
 
     jmri.Send("<0>\n");
     ASSERT_TRUE(jmri.Receives("<p0>"));
-    EXPECT_EQ(Text(1034), "COM1 closed");
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
     EXPECT_FALSE(panel->m_bInterfaceOn);
 }
 
@@ -182,13 +182,13 @@ TEST_F(ControlPanelNetwork, PanelsOwnChangesReachTheClients)
     phone.Send("NTest\nHUtest1\nMT+S3<;>S3\n");
     ASSERT_TRUE(phone.Receives("PPA0"));
 
-    Click(1032); // On
+    Click(kOnButton);
     EXPECT_TRUE(phone.Receives("PPA1"));
-    Click(1002); // F1
+    Click(kF1Button);
     EXPECT_TRUE(phone.Receives("MTAS3<;>F11"));
-    Click(1042); // switch 1 thrown
+    Click(kThrownButton); // switch 1
     EXPECT_TRUE(phone.Receives("PTA4LT1"));
-    Click(1033); // Off
+    Click(kOffButton);
     EXPECT_TRUE(phone.Receives("PPA0"));
 }
 
@@ -212,7 +212,8 @@ TEST_F(ControlPanelNetwork, ClientSettingTheShownSwitchUpdatesItsSetting)
     OpenOnline();
     Client jmri(Service().DccExPort());
     jmri.Send("<T 1 1>\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(1028) == "Thrown"; }, 5000)) << Text(1028).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(kSwitchSettingText) == "Thrown"; }, 5000))
+        << Text(kSwitchSettingText).toStdString();
     EXPECT_EQ(Table().GetAccessoryState(1), 0);
 }
 

@@ -34,18 +34,18 @@ TEST_F(ControlPanelStart, FirstStartShowsTheStartState)
     ControlPanelDlg& p = Open();
 
     EXPECT_EQ(p.GetWindowText(), "Railvox 1.5");
-    EXPECT_EQ(Text(1034), "COM1 closed");
-    EXPECT_EQ(Text(1000), "3");
-    EXPECT_EQ(Text(1006), "0");
-    EXPECT_EQ(Text(1017), "28");
-    EXPECT_EQ(Text(1027), "1");
-    EXPECT_EQ(Text(1028), "Straight");
-    EXPECT_EQ(Text(1015), "3");
-    EXPECT_EQ(Text(1022), "2");
-    EXPECT_FALSE(Checked(1046));
-    EXPECT_TRUE(Checked(1047));
-    EXPECT_FALSE(Checked(1048));
-    EXPECT_FALSE(Checked(1049));
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
+    EXPECT_EQ(Text(kAddressBox), "3");
+    EXPECT_EQ(Text(kSpeedText), "0");
+    EXPECT_EQ(Text(kModeText), "28");
+    EXPECT_EQ(Text(kSwitchAddressBox), "1");
+    EXPECT_EQ(Text(kSwitchSettingText), "Straight");
+    EXPECT_EQ(Text(kJoystick1AddressBox), "3");
+    EXPECT_EQ(Text(kJoystick2AddressBox), "2");
+    EXPECT_FALSE(Checked(kJoystick1AnalogRadio));
+    EXPECT_TRUE(Checked(kJoystick1DigitalRadio));
+    EXPECT_FALSE(Checked(kJoystick2AnalogRadio));
+    EXPECT_FALSE(Checked(kJoystick2DigitalRadio));
     EXPECT_EQ(Slider()->minimum(), 0);
     EXPECT_EQ(Slider()->maximum(), 28);
     EXPECT_EQ(SliderSpeed(), 0);
@@ -87,7 +87,8 @@ TEST_F(ControlPanelStart, ListsHoldEveryNumberInOrder)
     struct List {
         int id, first, count;
     };
-    for (const List& list : {List{1000, 0, 10240}, List{1015, 0, 124}, List{1022, 0, 124}, List{1027, 1, 64}}) {
+    for (const List& list : {List{kAddressBox, 0, 10240}, List{kJoystick1AddressBox, 0, 124},
+                              List{kJoystick2AddressBox, 0, 124}, List{kSwitchAddressBox, 1, 64}}) {
         QComboBox* combo = Combo(list.id);
         ASSERT_EQ(combo->count(), list.count) << list.id;
         EXPECT_EQ(combo->itemText(0).toInt(), list.first) << list.id;
@@ -133,7 +134,7 @@ TEST_F(ControlPanelStart, StoredPortIsShownClosed)
     store.WriteProfileInt("Interface", "com", 2);
     store.WriteProfileInt("Interface", "baud", 1);
     Open();
-    EXPECT_EQ(Text(1034), "COM3 closed");
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM3 closed");
     EXPECT_EQ(panel->m_nComPort, 2);
     EXPECT_EQ(panel->m_nBaudIndex, 1);
 }
@@ -151,7 +152,7 @@ TEST_F(ControlPanelStart, SettingsThatCannotBeReadOrSavedAreToldOnce)
         return texts;
     };
     Open();
-    EXPECT_EQ(Text(1034), "COM1 closed");
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
     const auto told = settingsBoxes();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_THAT(told[0], ::testing::HasSubstr(pipe + ": it is a named pipe (FIFO), not a regular file"));
@@ -171,7 +172,7 @@ TEST_F(ControlPanelStart, TraceFileIsCreatedEmptyInTheCurrentFolder)
         old.write("left from the last run\n");
     }
     Open();
-    Click(1001); // builds and encodes packets; tracing stays off
+    Click(kLightsButton); // builds and encodes packets; tracing stays off
     QFile trace(QStringLiteral("RailvoxTrace.rtf"));
     ASSERT_TRUE(trace.exists());
     EXPECT_EQ(trace.size(), 0);
@@ -212,7 +213,7 @@ TEST_F(ControlPanelClose, ClosingWhileOnStopsTransmissionBeforeTheTableGoes)
     RunAndClose(
         [record] { return std::make_unique<FakeTrackPort>(record); },
         [&] {
-            Click(1032);
+            Click(kOnButton);
             record->WaitForWrites(6); // the loop is sending
             calls = static_cast<int>(record->Calls().size());
         });
@@ -228,7 +229,7 @@ TEST_F(ControlPanelClose, ClosingWhileOnStopsTransmissionBeforeTheTableGoes)
 TEST_F(ControlPanelClose, ClosingWithThePortFailedNeitherHangsNorCrashes)
 {
     store.WriteProfileString("Interface", "port1", folder.filePath("no-such-tty").toStdString());
-    RunAndClose({}, [&] { Click(1032); });
+    RunAndClose({}, [&] { Click(kOnButton); });
     EXPECT_EQ(store.GetProfileInt("Interface", "version", 0), 15);
 }
 

@@ -13,6 +13,7 @@
 #include "console/ControlPanelDlg.h"
 #include "diagnostics/DebugWindow.h"
 #include "platform/settings/SettingsStore.h"
+#include "resources/templates/PanelControls.h"
 #include "platform/system/VersionQuery.h"
 
 #include "FakeJoystickService.h"
@@ -134,7 +135,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     }
     QComboBox* Combo(int id) const { return static_cast<QComboBox*>(panel->GetDlgItem(id)); }
-    QSlider* Slider() const { return static_cast<QSlider*>(panel->GetDlgItem(1013)); }
+    QSlider* Slider() const { return static_cast<QSlider*>(panel->GetDlgItem(kSpeedSlider)); }
     bool Checked(int id) const { return static_cast<QAbstractButton*>(panel->GetDlgItem(id))->isChecked(); }
     int SliderSpeed() const { return Slider()->value() - Slider()->minimum(); }
 

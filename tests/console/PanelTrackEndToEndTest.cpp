@@ -135,24 +135,24 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
 {
     store.WriteProfileString("Interface", "port1", "virtual");
     Open();
-    Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    ASSERT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     // The start-up packets and the refresh cycle are on the line.
     const Packet stopped3 = Slot(&DecoderTable::GetSpeedPacket, 3);
     ASSERT_TRUE(listener.WaitFor(stopped3, 0, 6));
 
     Act("slider to 10", [&] { Slide(10); }, &DecoderTable::GetSpeedPacket, 3, 3);
-    Act("F1", [&] { Click(1002); }, &DecoderTable::GetFunctionGroup1Packet, 3, 3);
-    Act("STOP", [&] { Click(1014); }, &DecoderTable::GetSpeedPacket, 3, 3);
+    Act("F1", [&] { Click(kF1Button); }, &DecoderTable::GetFunctionGroup1Packet, 3, 3);
+    Act("STOP", [&] { Click(kStopButton); }, &DecoderTable::GetSpeedPacket, 3, 3);
     EXPECT_EQ(steps.back().packet, (Packet{0x03, 0x61, 0x62})); // the emergency stop, forward
     Act("switch 2 thrown",
         [&] {
-            Type(1027, "2");
-            Click(1042);
+            Type(kSwitchAddressBox, "2");
+            Click(kThrownButton);
         },
         &DecoderTable::GetAccessoryPacket, 2, 9);
-    Click(1033);
-    ASSERT_EQ(Text(1034), "COM1 closed");
+    Click(kOffButton);
+    ASSERT_EQ(Text(kInterfaceStatusText), "COM1 closed");
 
     const std::vector<Packet> line = listener.Packets();
     const std::vector<PacketVerdict> verdicts = listener.Verdicts();
@@ -222,8 +222,8 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
     ASSERT_THAT(notice.boxes, ::testing::IsEmpty());
     ASSERT_TRUE(panel->HoldsCapture());
     ASSERT_EQ(panel->m_nCapturedJoystick, 0u);
-    Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    ASSERT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
 
     polls.FireAll(); // the capture's first reading: the centre
     pad.SetAxis(1, -32768); // stick pushed forward
@@ -241,8 +241,8 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
         const std::size_t from = listener.Count();
         FireTimer();
         steps.push_back(State(3).speed);
-        EXPECT_EQ(Text(1016), QString::number(steps.back()));
-        EXPECT_EQ(Text(1006), QString::number(steps.back()));
+        EXPECT_EQ(Text(kJoystick1SpeedText), QString::number(steps.back()));
+        EXPECT_EQ(Text(kSpeedText), QString::number(steps.back()));
         EXPECT_EQ(SliderSpeed(), steps.back());
         const Packet packet = Slot(&DecoderTable::GetSpeedPacket, 3);
         EXPECT_TRUE(listener.WaitFor(packet, from, 3));
@@ -253,7 +253,7 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
     // Decoder 3, 28 steps, forward: steps 1, 2 and 3 in their five-bit codes.
     EXPECT_THAT(sent, ::testing::ElementsAre(Packet{0x03, 0x62, 0x61}, Packet{0x03, 0x72, 0x71},
                                              Packet{0x03, 0x63, 0x60}));
-    Click(1033);
+    Click(kOffButton);
 }
 
 } // namespace

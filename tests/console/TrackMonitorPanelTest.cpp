@@ -86,20 +86,20 @@ TEST_F(TrackMonitorPanel, ShowsWhatThePanelPutsOnTheVirtualTrack)
     Open();
     TrackMonitorWindow& window = OpenTrackWindow();
     const TrackMonitorModel& model = window.Model();
-    Click(1032);
-    ASSERT_EQ(Text(1034), "COM1 open (virtual track)");
+    Click(kOnButton);
+    ASSERT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
 
     // The panel's address (3) by default: only its packets are listed.
     Slide(12);
     ASSERT_TRUE(WaitUntil([&] { return Shows(model, "Loco 3: speed 12 of 28, forward"); }));
-    Click(1002); // F1
+    Click(kF1Button);
     ASSERT_TRUE(WaitUntil([&] { return Shows(model, "Loco 3: FL off, F1 on, F2 off, F3 off, F4 off"); }));
     for (const std::string& meaning : Meanings(model))
         EXPECT_THAT(meaning, StartsWith("Loco 3: "));
 
     // All: the refresh of the other start-up decoders and the switch too.
-    Type(1027, "5");
-    Click(1042); // thrown
+    Type(kSwitchAddressBox, "5");
+    Click(kThrownButton);
     window.SetFilterChoice(TrackMonitorWindow::FilterChoice::All);
     ASSERT_TRUE(WaitUntil([&] { return Shows(model, "Switch 17 (decoder 5, output 1): thrown"); }));
     ASSERT_TRUE(WaitUntil([&] { return Shows(model, "Loco 5: speed 0 of 28, forward"); }));
@@ -107,7 +107,7 @@ TEST_F(TrackMonitorPanel, ShowsWhatThePanelPutsOnTheVirtualTrack)
 
     // Back to the panel's address, which follows the panel.
     window.SetFilterChoice(TrackMonitorWindow::FilterChoice::PanelAddress);
-    Type(1000, "4");
+    Type(kAddressBox, "4");
     Slide(7);
     ASSERT_TRUE(WaitUntil([&] { return Shows(model, "Loco 4: speed 7 of 28, forward"); }));
     for (const std::string& meaning : Meanings(model))
@@ -127,7 +127,7 @@ TEST_F(TrackMonitorPanel, ShowsWhatThePanelPutsOnTheVirtualTrack)
     EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("  Loco 4: "));
 
     // The saved capture decodes to the packets shown, with the same words.
-    Click(1033);
+    Click(kOffButton);
     window.Update();
     std::vector<std::string> expected;
     for (std::size_t row = 0; row < model.ShownCount(); ++row) {
@@ -158,12 +158,12 @@ TEST_F(TrackMonitorPanel, TheRingKeepsOnlyTheNewestPackets)
         window.Open();
         window.SetFilterChoice(TrackMonitorWindow::FilterChoice::All);
         feed.OnPortConfigured(1, 16457);
-        Click(1032);
+        Click(kOnButton);
         ASSERT_TRUE(WaitUntil([&] { return window.Model().Seen() >= 120; }));
         EXPECT_EQ(window.Model().Size(), 40u);
         EXPECT_EQ(window.Model().ShownCount(), 40u);
         EXPECT_EQ(window.View()->model()->rowCount(), 40);
-        Click(1033);
+        Click(kOffButton);
     }
     hub.Remove(feed);
 }
@@ -175,7 +175,7 @@ TEST_F(TrackMonitorPanel, OnARealPortShowsWhatIsHandedToIt)
     Open([record] { return std::make_unique<FakeTrackPort>(record); });
     TrackMonitorWindow& window = OpenTrackWindow();
     window.SetFilterChoice(TrackMonitorWindow::FilterChoice::All);
-    Click(1032);
+    Click(kOnButton);
     record->Allow(6);
     record->WaitForWrites(6);
     ASSERT_TRUE(WaitUntil([&] { return window.Model().ShownCount() >= 6; }));
@@ -197,7 +197,7 @@ TEST_F(TrackMonitorPanel, OnARealPortShowsWhatIsHandedToIt)
     EXPECT_EQ(saved, handed);
 
     record->OpenGate(); // the loop must not wait in the gate while switching off
-    Click(1033);
+    Click(kOffButton);
 }
 
 TEST_F(TrackMonitorPanel, KeepsItsPlacementUnderItsOwnKey)

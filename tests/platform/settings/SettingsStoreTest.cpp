@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,6 +188,13 @@ std::string Contents(const std::string& path) {
 TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone) {
     const bool root = ::geteuid() == 0;
     const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    // A checkout in a folder only root may enter (root's home) keeps the
+    // ordinary user from the probe and the test's files: those rows cannot run.
+    const bool userReaches =
+        !root || std::system((asUser + "test -x " + Quote(SETTINGS_PROBE) + " -a -x " + Quote(dir_.string())).c_str()) == 0;
+    if (!userReaches) {
+        std::cout << "ordinary-user cases left out: user 65534 cannot reach " << dir_ << "\n";
+    }
     const std::string kept = "[Interface]\ncom=2\n";
     struct Case {
         const char* name;
@@ -230,7 +238,7 @@ TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone) {
     };
     for (const Case& c : cases) {
         for (const bool ordinary : {true, false}) {
-            if (!ordinary && (c.permissions || !root)) {
+            if ((!ordinary && (c.permissions || !root)) || (ordinary && !userReaches)) {
                 continue;
             }
             SCOPED_TRACE(std::string(c.name) + (ordinary ? ", ordinary user" : ", root"));
@@ -272,8 +280,10 @@ TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone) {
     }
 
     // Read-only, the values are still read.
-    const fs::path folder = dir_ / "read-only-user";
-    EXPECT_EQ(Probe({(folder / "Railvox.ini").string(), "get-int", "Interface", "com", "0"}, asUser).output, "2");
+    if (userReaches) {
+        const fs::path folder = dir_ / "read-only-user";
+        EXPECT_EQ(Probe({(folder / "Railvox.ini").string(), "get-int", "Interface", "com", "0"}, asUser).output, "2");
+    }
 }
 
 TEST_F(SettingsStoreTest, UsableFilesAndLinksToThemHaveNoProblem) {

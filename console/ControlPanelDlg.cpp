@@ -308,7 +308,7 @@ void ControlPanelDlg::OnPaint(QPainter& painter, bool iconic)
 RoundButton& ControlPanelDlg::FunctionKey(int slot)
 {
     std::array<RoundButton*, 9> keys = {&m_btnLights, &m_btnF1, &m_btnF2, &m_btnF3, &m_btnF4,
-                                        &m_btnF5,     &m_btnF6, &m_btnF7, &m_btnF8};
+                                        &m_btnF5, &m_btnF6, &m_btnF7, &m_btnF8};
     return *keys.at(static_cast<std::size_t>(slot));
 }
 

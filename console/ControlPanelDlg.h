@@ -200,7 +200,7 @@ private:
     bool refreshing_ = false; // RefreshPanel is bringing the controls in line with the table
     PanelPower power_{*this};
     std::unique_ptr<NetworkService> network_; // goes before the table
-    std::unique_ptr<PanelTrack> track_;       // made before the interface, whose ports tell it
+    std::unique_ptr<PanelTrack> track_; // made before the interface, whose ports tell it
     QString networkError_;
 };
 

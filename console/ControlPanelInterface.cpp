@@ -63,7 +63,8 @@ void ControlPanelDlg::WriteStatus(const QString& text, const QString& toolTip)
     m_strStatus = text;
     const QString shown = SetDlgItemTextFitted(kInterfaceStatusText, m_strStatus);
     if (QWidget* status = GetDlgItem(kInterfaceStatusText))
-        status->setToolTip(!toolTip.isEmpty() ? toolTip : shown != text ? text : QString());
+        status->setToolTip(!toolTip.isEmpty() ? toolTip : shown != text ? text
+                                                                        : QString());
     m_btnOn.engaged = m_bInterfaceOn != 0;
     m_btnOff.engaged = m_bInterfaceOn == 0;
     InvalidateDlgItem(kOnButton, true);

@@ -20,7 +20,7 @@ void CloseAsOperator(ControlPanelDlg& panel)
 {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog != nullptr && dialog != &panel && dialog->isModal() &&
-                                                            dialog->isVisible())
+                                                           dialog->isVisible())
             dialog->reject();
     panel.SendMessage(Message{WM_SYSCOMMAND, SC_CLOSE, 0});
 }

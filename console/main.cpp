@@ -26,7 +26,7 @@ const char kUsage[] =
     "\n"
     "Qt's own options are taken as well, e.g. -platform NAME, -style NAME, -display NAME.\n";
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {

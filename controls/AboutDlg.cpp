@@ -17,7 +17,7 @@ constexpr int kAddressControl = 1043;
 constexpr int kVersionControl = 1045;
 constexpr int kAppIcon = 128;
 constexpr int kSmallIcon = 129;
-}  // namespace
+} // namespace
 
 AboutDlg::AboutDlg() : Dialog(kTemplate, nullptr), addressLink(QString(), false), iconLink(QString(), false)
 {
@@ -54,4 +54,4 @@ void AboutDlg::ShowAddress(const QString& address)
     label->setToolTip(shown == address ? QString() : address);
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -24,4 +24,4 @@ public:
     CStaticLink iconLink;
 };
 
-}  // namespace railvox
+} // namespace railvox

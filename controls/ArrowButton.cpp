@@ -12,16 +12,21 @@ namespace railvox {
 
 namespace {
 
-enum class BevelPen { Highlight, Dark, Shadow, Black };
+enum class BevelPen { Highlight,
+                      Dark,
+                      Shadow,
+                      Black };
 
 // One stroke of the bevel: a pen, an optional move, then lines in order.
 struct Stroke {
     BevelPen pen;
-    std::optional<QPoint> from;  // none: go on from the current position
+    std::optional<QPoint> from; // none: go on from the current position
     std::vector<QPoint> to;
 };
 
-enum class BevelLook { Raised, Pressed, Flat };
+enum class BevelLook { Raised,
+                       Pressed,
+                       Flat };
 
 // The bevel of a button of side S + 1, c = S / 2 being the column (or row)
 // of the tip as the lines see it.
@@ -103,7 +108,7 @@ int T(double v)
     return static_cast<int>(v);
 }
 
-}  // namespace
+} // namespace
 
 ArrowButton::ArrowButton() = default;
 
@@ -252,4 +257,4 @@ void ArrowButton::DrawItem(const DrawItemStruct& item)
     dc.RestoreDC(-1);
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -49,4 +49,4 @@ private:
     std::array<QPoint, 3> notchPoints{};
 };
 
-}  // namespace railvox
+} // namespace railvox

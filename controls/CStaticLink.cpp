@@ -128,10 +128,10 @@ bool CStaticLink::HandleEvent(QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
         OnLButtonDown();
-        return true;  // not passed on to the static
+        return true; // not passed on to the static
     default:
         return false;
     }
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -48,7 +48,9 @@ public:
                          DesktopActions desktop = SystemDesktop());
     ~CStaticLink() override;
 
-    enum class OpenResult { NothingToOpen, Failed, Opened };
+    enum class OpenResult { NothingToOpen,
+                            Failed,
+                            Opened };
     // Opens `target` through the desktop; nothing when it is empty.
     OpenResult OpenTarget();
 
@@ -87,4 +89,4 @@ private:
     static inline bool linkCursorTried = false;
 };
 
-}  // namespace railvox
+} // namespace railvox

@@ -37,7 +37,7 @@ void WalkOctant(int r, Step step)
     }
 }
 
-}  // namespace
+} // namespace
 
 QColor ColourAtAngle(double angle, QColor a, QColor b, double k)
 {
@@ -104,4 +104,4 @@ void DrawShadedHalfCircle(DeviceContext& dc, int cx, int cy, int r, QColor a, QC
     });
 }
 
-}  // namespace railvox
+} // namespace railvox

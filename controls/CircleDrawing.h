@@ -29,9 +29,10 @@ void DrawCircleOutline(DeviceContext& dc, int cx, int cy, int r, QColor colour, 
 // The same circle with every pixel coloured ColourAtAngle of its direction.
 void DrawShadedCircle(DeviceContext& dc, int cx, int cy, int r, QColor a, QColor b, double k);
 
-enum class CircleSide { Left, Right };
+enum class CircleSide { Left,
+                        Right };
 
 // One half of DrawShadedCircle: the four octants on the given side.
 void DrawShadedHalfCircle(DeviceContext& dc, int cx, int cy, int r, QColor a, QColor b, double k, CircleSide side);
 
-}  // namespace railvox
+} // namespace railvox

@@ -31,4 +31,4 @@ void DrawCentredCaption(DeviceContext& dc, const QString& text, QPoint centre, c
     dc.SelectClipRgn(nullptr);
 }
 
-}  // namespace railvox
+} // namespace railvox

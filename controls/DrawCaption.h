@@ -23,4 +23,4 @@ void DrawCaptionText(DeviceContext& dc, const QString& text, QPoint at, QSize si
 void DrawCentredCaption(DeviceContext& dc, const QString& text, QPoint centre, const Region& clip,
                         const ItemState& state);
 
-}  // namespace railvox
+} // namespace railvox

@@ -174,8 +174,8 @@ void PillButton::DrawItem(const DrawItemStruct& item)
     const QString caption = GetWindowText();
     if (!caption.isEmpty()) {
         const Region clip = stretched
-            ? Region::CreateRectRgn(leftCentre.x() - r / 2, c.y() - r, rightCentre.x() + r / 2, c.y() + r)
-            : Region::CreateEllipticRgn(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
+                                ? Region::CreateRectRgn(leftCentre.x() - r / 2, c.y() - r, rightCentre.x() + r / 2, c.y() + r)
+                                : Region::CreateEllipticRgn(c.x() - r, c.y() - r, c.x() + r, c.y() + r);
         const QColor old = dc.SetTextColor(GetSysColor(SysColour::BtnText));
         DrawCentredCaption(dc, caption, c, clip, state);
         dc.SetTextColor(old);
@@ -189,4 +189,4 @@ void PillButton::DrawItem(const DrawItemStruct& item)
     dc.RestoreDC(-1);
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -54,4 +54,4 @@ private:
     bool stretched = false;
 };
 
-}  // namespace railvox
+} // namespace railvox

@@ -81,4 +81,4 @@ void RoundButton::DrawItem(const DrawItemStruct& item)
     dc.RestoreDC(-1);
 }
 
-}  // namespace railvox
+} // namespace railvox

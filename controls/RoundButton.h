@@ -19,8 +19,8 @@ public:
     void DrawItem(const DrawItemStruct& item) override;
 
     // Written by the owner; it asks for the repaint itself (Invalidate).
-    bool lit = false;     // the function is on: litBrush instead of unlitBrush
-    bool filled = false;  // paint the face with a brush, not the button colour
+    bool lit = false; // the function is on: litBrush instead of unlitBrush
+    bool filled = false; // paint the face with a brush, not the button colour
 
     QPoint Centre() const { return centre; }
     int Radius() const { return radius; }
@@ -40,4 +40,4 @@ private:
     Brush litBrush = Brush::Solid(QColor(255, 0, 255));
 };
 
-}  // namespace railvox
+} // namespace railvox

@@ -212,7 +212,8 @@ int Decoder::TakeSpeedCode(int top)
     state.speed = std::min(state.speed, top);
     int code = 0;
     if (top == TopSpeedStep(kMode28))
-        code = emergencyStop != 0 ? 1 : state.speed == 0 ? 0 : Speed28Code(state.speed);
+        code = emergencyStop != 0 ? 1 : state.speed == 0 ? 0
+                                                         : Speed28Code(state.speed);
     else
         code = (emergencyStop != 0 || state.speed != 0) ? state.speed + 1 : 0;
     emergencyStop = 0;

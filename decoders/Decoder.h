@@ -34,10 +34,10 @@ public:
     Decoder& operator=(const Decoder&) = delete;
 
     // Operator side. Each rebuilds and shows the packet concerned.
-    void SetSpeed(int step);             // negative steps become 0
-    void SetDirection(int direction);    // non-zero is forward
+    void SetSpeed(int step); // negative steps become 0
+    void SetDirection(int direction); // non-zero is forward
     void SetFunction(int number, int on); // 1 = FL, 2..9 = F1..F8; others ignored
-    void SetSpeedMode(int mode);         // 0, 1, 2; others ignored
+    void SetSpeedMode(int mode); // 0, 1, 2; others ignored
     void EmergencyStop();
     // One step faster; answers the new step while below the top step, else 0.
     int StepUp(int& newStep);

@@ -6,10 +6,10 @@ namespace railvox {
 
 enum class PacketKind : int {
     Speed = 1,
-    Lights = 2,         // FL
+    Lights = 2, // FL
     Direction = 3,
-    Functions1to4 = 4,  // F1..F4
-    Functions5to8 = 5,  // F5..F8
+    Functions1to4 = 4, // F1..F4
+    Functions5to8 = 5, // F5..F8
     SpeedMode = 6,
 };
 

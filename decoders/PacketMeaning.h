@@ -17,17 +17,18 @@ namespace railvox {
 // bit 4 is FL, than in 28-step mode, where it is the intermediate step bit.
 // Nothing on the line says which: the reader has to be told. The same
 // setting decides whether function group one carries FL.
-enum class BaselineSteps { Steps28, Steps14 };
+enum class BaselineSteps { Steps28,
+                           Steps14 };
 
 // What the packet is for, for counting packets by kind.
 enum class PacketClass {
-    Speed,      // speed and direction (14, 28, 128 steps), emergency stop
-    Functions,  // function groups and feature expansion functions
-    Accessory,  // basic and extended accessory packets
+    Speed, // speed and direction (14, 28, 128 steps), emergency stop
+    Functions, // function groups and feature expansion functions
+    Accessory, // basic and extended accessory packets
     Idle,
-    Reset,      // the broadcast reset packet
-    CvAccess,   // configuration variable access on the main
-    Other,      // anything else, or no packet this reads at all
+    Reset, // the broadcast reset packet
+    CvAccess, // configuration variable access on the main
+    Other, // anything else, or no packet this reads at all
 };
 
 struct PacketAddress {

@@ -17,7 +17,8 @@ namespace railvox {
 
 namespace {
 
-LocalTime WallClock() {
+LocalTime WallClock()
+{
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
@@ -28,7 +29,8 @@ LocalTime WallClock() {
 }
 
 // Writes all of `size` bytes; stops quietly on the first real error.
-void WriteAll(int fd, const char* data, std::size_t size) {
+void WriteAll(int fd, const char* data, std::size_t size)
+{
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
@@ -53,7 +55,8 @@ struct TraceLog::State {
 };
 
 TraceLog::TraceLog(const std::string& fileName, std::string versionText, Clock clock)
-    : state_(std::make_unique<State>()) {
+    : state_(std::make_unique<State>())
+{
     state_->fd = UniqueFd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     state_->versionText = std::move(versionText);
     state_->clock = clock ? std::move(clock) : Clock(WallClock);
@@ -61,16 +64,19 @@ TraceLog::TraceLog(const std::string& fileName, std::string versionText, Clock c
 
 TraceLog::~TraceLog() = default;
 
-void TraceLog::Enable(bool on) {
+void TraceLog::Enable(bool on)
+{
     state_->enabled.store(on, std::memory_order_relaxed);
     Write(state_->versionText);
 }
 
-bool TraceLog::IsEnabled() const {
+bool TraceLog::IsEnabled() const
+{
     return state_->enabled.load(std::memory_order_relaxed);
 }
 
-void TraceLog::Write(std::string_view text) {
+void TraceLog::Write(std::string_view text)
+{
     if (!state_->enabled.load(std::memory_order_relaxed)) {
         return;
     }

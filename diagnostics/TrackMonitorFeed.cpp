@@ -97,8 +97,7 @@ TrackMonitorFeed::Batch TrackMonitorFeed::Take(std::int64_t nowNs)
     for (const HandOff& handOff : handOffs) {
         const DecodedLine decoded = DecodeImage(handOff.image, baud);
         for (const DecodedPacket& p : decoded.packets) {
-            TrackPacket packet{handOff.timeNs + static_cast<std::int64_t>(p.startMicros * 1000.0), p.bytes, p.verdict,
-                               {}};
+            TrackPacket packet{handOff.timeNs + static_cast<std::int64_t>(p.startMicros * 1000.0), p.bytes, p.verdict, {}};
             if (decoded.packets.size() == 1)
                 packet.image = handOff.image;
             batch.packets.push_back(std::move(packet));

@@ -62,7 +62,8 @@ private:
         TrackByte byte;
         int baud;
     };
-    enum class Source { Line, HandOff };
+    enum class Source { Line,
+                        HandOff };
 
     void ReadLine(const std::vector<LineByte>& bytes, Batch& batch);
     void FlushLine(std::int64_t nowNs, Batch& batch);

@@ -39,7 +39,11 @@ struct LineActivity {
 };
 
 // The kinds the plot counts, in the order of its series.
-enum class PlotKind : int { Speed = 0, Functions, Accessories, Idle, Other };
+enum class PlotKind : int { Speed = 0,
+                            Functions,
+                            Accessories,
+                            Idle,
+                            Other };
 inline constexpr int kPlotKinds = 5;
 PlotKind PlotKindOf(PacketClass kind);
 
@@ -57,7 +61,7 @@ struct LineGap {
 struct PlotData {
     std::int64_t fromNs = 0, toNs = 0;
     std::vector<PlotSecond> seconds; // oldest first; seconds without signal are missing
-    std::vector<LineGap> gaps;       // oldest first
+    std::vector<LineGap> gaps; // oldest first
 };
 
 // A shown packet with its words.

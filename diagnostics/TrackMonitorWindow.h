@@ -50,7 +50,8 @@ public:
     void Open();
 
     // The filter choices, as the list offers them.
-    enum class FilterChoice { PanelAddress = 0, All = 1 };
+    enum class FilterChoice { PanelAddress = 0,
+                              All = 1 };
     void SetFilterChoice(FilterChoice choice);
     void SetPaused(bool paused);
     void ClearPackets();

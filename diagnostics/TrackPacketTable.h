@@ -12,7 +12,11 @@ class TrackPacketTable final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { TimeColumn = 0, BytesColumn, VerdictColumn, MeaningColumn, ColumnCount };
+    enum Column { TimeColumn = 0,
+                  BytesColumn,
+                  VerdictColumn,
+                  MeaningColumn,
+                  ColumnCount };
 
     explicit TrackPacketTable(const TrackMonitorModel& model, QObject* parent = nullptr);
 

@@ -6,18 +6,21 @@ namespace {
 
 constexpr double OneZeroBoundary = (DccTiming::OneHalfMax + DccTiming::ZeroHalfMin) / 2;
 
-bool InLimits(int value, double micros) {
+bool InLimits(int value, double micros)
+{
     return value == 1 ? (micros >= DccTiming::OneHalfMin && micros <= DccTiming::OneHalfMax)
                       : (micros >= DccTiming::ZeroHalfMin && micros <= DccTiming::ZeroHalfMax);
 }
 
-double MaxHalf(int value) {
+double MaxHalf(int value)
+{
     return value == 1 ? DccTiming::OneHalfMax : DccTiming::ZeroHalfMax;
 }
 
 } // namespace
 
-std::optional<DccBit> DccBitDecoder::FeedLevel(bool high, double micros) {
+std::optional<DccBit> DccBitDecoder::FeedLevel(bool high, double micros)
+{
     if (!(micros > 0)) {
         return std::nullopt; // nothing happened on the line (also rejects NaN)
     }
@@ -46,7 +49,8 @@ std::optional<DccBit> DccBitDecoder::FeedLevel(bool high, double micros) {
     return bit;
 }
 
-std::optional<DccBit> DccBitDecoder::Finish() {
+std::optional<DccBit> DccBitDecoder::Finish()
+{
     std::optional<DccBit> bit;
     if (haveRun_ && runHigh_) {
         bit = CompleteBit();
@@ -58,7 +62,8 @@ std::optional<DccBit> DccBitDecoder::Finish() {
     return bit;
 }
 
-std::optional<DccBit> DccBitDecoder::CompleteBit() {
+std::optional<DccBit> DccBitDecoder::CompleteBit()
+{
     if (!haveLow_) {
         return std::nullopt; // idle line before the first low half
     }
@@ -73,7 +78,8 @@ std::optional<DccBit> DccBitDecoder::CompleteBit() {
     return bit;
 }
 
-std::optional<DccBit> DccBitDecoder::CheckStretchedHigh() {
+std::optional<DccBit> DccBitDecoder::CheckStretchedHigh()
+{
     if (!haveRun_ || !runHigh_ || !haveLow_) {
         return std::nullopt;
     }

@@ -18,9 +18,9 @@ struct DccTiming {
 
 struct DccBit {
     int value = 0;
-    double startMicros = 0;  // start of the low half
+    double startMicros = 0; // start of the low half
     double lowMicros = 0;
-    double highMicros = 0;   // for a stretched high half: its length when the bit was given out
+    double highMicros = 0; // for a stretched high half: its length when the bit was given out
     bool lowInLimits = false;
     bool highInLimits = false;
     bool InLimits() const { return lowInLimits && highInLimits; }
@@ -46,10 +46,10 @@ private:
 
     double now_ = 0;
     bool haveRun_ = false;
-    bool runHigh_ = true;       // the line idles high
+    bool runHigh_ = true; // the line idles high
     double runStart_ = 0;
     double runMicros_ = 0;
-    bool haveLow_ = false;      // a low half waits for its high half
+    bool haveLow_ = false; // a low half waits for its high half
     double lowStart_ = 0;
     double lowMicros_ = 0;
 };

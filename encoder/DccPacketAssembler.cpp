@@ -2,7 +2,8 @@
 
 namespace railvox {
 
-std::string_view VerdictText(PacketVerdict verdict) {
+std::string_view VerdictText(PacketVerdict verdict)
+{
     switch (verdict) {
     case PacketVerdict::Ok: return "ok";
     case PacketVerdict::BadChecksum: return "bad-checksum";
@@ -14,18 +15,21 @@ std::string_view VerdictText(PacketVerdict verdict) {
     return "unknown";
 }
 
-void DccPacketAssembler::Hunt() {
+void DccPacketAssembler::Hunt()
+{
     expect_ = Expect::Preamble;
     ones_ = 0;
 }
 
-void DccPacketAssembler::HuntAfterDamage() {
+void DccPacketAssembler::HuntAfterDamage()
+{
     Hunt();
     ones_ = runOnes_;
     preambleStart_ = runStart_;
 }
 
-std::optional<DecodedPacket> DccPacketAssembler::FeedBit(const DccBit& bit) {
+std::optional<DecodedPacket> DccPacketAssembler::FeedBit(const DccBit& bit)
+{
     if (bit.InLimits() && bit.value == 1) {
         if (runOnes_++ == 0) {
             runStart_ = bit.startMicros;
@@ -84,7 +88,8 @@ std::optional<DecodedPacket> DccPacketAssembler::FeedBit(const DccBit& bit) {
     return std::nullopt;
 }
 
-std::optional<DecodedPacket> DccPacketAssembler::EndPacket(const DccBit& endBit) {
+std::optional<DecodedPacket> DccPacketAssembler::EndPacket(const DccBit& endBit)
+{
     DecodedPacket done = std::move(packet_);
     done.endMicros = endBit.startMicros + endBit.lowMicros + endBit.highMicros;
     const bool stretched = endBit.lowInLimits && endBit.highMicros > DccTiming::OneHalfMax;
@@ -112,7 +117,8 @@ std::optional<DecodedPacket> DccPacketAssembler::EndPacket(const DccBit& endBit)
     return done;
 }
 
-std::optional<DecodedPacket> DccPacketAssembler::Finish(double endMicros) {
+std::optional<DecodedPacket> DccPacketAssembler::Finish(double endMicros)
+{
     if (expect_ == Expect::Preamble) {
         ones_ = 0;
         return std::nullopt;

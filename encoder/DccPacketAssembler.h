@@ -15,11 +15,11 @@ namespace railvox {
 
 enum class PacketVerdict {
     Ok,
-    BadChecksum,  // the exclusive or of all bytes is not 0
-    BadTiming,    // a bit of the packet had halves outside the decoder limits
-    EndGap,       // the line idled right after the end bit, stretching its high half
-    BadLength,    // fewer than 3 or more than MaxPacketBytes bytes
-    Truncated,    // the signal ended inside the packet
+    BadChecksum, // the exclusive or of all bytes is not 0
+    BadTiming, // a bit of the packet had halves outside the decoder limits
+    EndGap, // the line idled right after the end bit, stretching its high half
+    BadLength, // fewer than 3 or more than MaxPacketBytes bytes
+    Truncated, // the signal ended inside the packet
 };
 
 // "ok", "bad-checksum", "bad-timing", "end-gap", "bad-length", "truncated".
@@ -27,8 +27,8 @@ std::string_view VerdictText(PacketVerdict verdict);
 
 struct DecodedPacket {
     std::vector<std::uint8_t> bytes;
-    double startMicros = 0;  // start of the first preamble bit
-    double endMicros = 0;    // end of the end bit's high half
+    double startMicros = 0; // start of the first preamble bit
+    double endMicros = 0; // end of the end bit's high half
     int preambleBits = 0;
     PacketVerdict verdict = PacketVerdict::Ok;
 };
@@ -44,7 +44,9 @@ public:
     std::optional<DecodedPacket> Finish(double endMicros);
 
 private:
-    enum class Expect { Preamble, DataBit, Separator };
+    enum class Expect { Preamble,
+                        DataBit,
+                        Separator };
 
     std::optional<DecodedPacket> EndPacket(const DccBit& endBit);
     void Hunt();
@@ -55,7 +57,7 @@ private:
     Expect expect_ = Expect::Preamble;
     int ones_ = 0;
     double preambleStart_ = 0;
-    int runOnes_ = 0;        // consecutive 1 bits in limits up to the last bit, whatever the state
+    int runOnes_ = 0; // consecutive 1 bits in limits up to the last bit, whatever the state
     double runStart_ = 0;
     int bitsInByte_ = 0;
     unsigned currentByte_ = 0;

@@ -16,7 +16,8 @@ constexpr int MaxBits = 252;
 static_assert(MaxTrackBytes == (MaxBits - PreambleBits - 2) / 9);
 
 // "0x%X " for every byte, concatenated.
-std::string HexList(const std::uint8_t* bytes, std::size_t count) {
+std::string HexList(const std::uint8_t* bytes, std::size_t count)
+{
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(count * 5);
@@ -34,7 +35,8 @@ std::string HexList(const std::uint8_t* bytes, std::size_t count) {
 } // namespace
 
 int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, ExtraBit extraBit,
-                 SerialImage& image) {
+                 SerialImage& image)
+{
     image.clear();
     if (count < 0 || count > MaxTrackBytes || (count > 0 && trackBytes == nullptr)) {
         return -1;
@@ -79,7 +81,8 @@ int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, Extra
 }
 
 int EncodePacketWithRetry(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,
-                          ExtraBit* used) {
+                          ExtraBit* used)
+{
     for (ExtraBit extraBit : {ExtraBit::Without, ExtraBit::With}) {
         if (EncodePacket(log, trackBytes, count, extraBit, image) == 0) {
             if (used != nullptr) {

@@ -12,7 +12,8 @@ namespace railvox {
 class TraceLog;
 
 // Whether a 0 bit is appended after the packet end bit (the builders' retry).
-enum class ExtraBit : bool { Without = false, With = true };
+enum class ExtraBit : bool { Without = false,
+                             With = true };
 
 // Answers 0 when the image was built, -1 when no tiling was found within the
 // search budget (the image is then empty). Writes the trace lines (bytes,

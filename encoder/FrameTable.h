@@ -10,9 +10,9 @@
 namespace railvox {
 
 struct FrameEntry {
-    std::uint8_t byte;   // the serial byte that carries the bits
-    std::uint8_t count;  // DCC bits carried, 1 to 5
-    std::uint8_t bits;   // the DCC bits, earliest in the most significant of `count` bits
+    std::uint8_t byte; // the serial byte that carries the bits
+    std::uint8_t count; // DCC bits carried, 1 to 5
+    std::uint8_t bits; // the DCC bits, earliest in the most significant of `count` bits
 };
 
 // Ordered as the table is usually printed: longest patterns first.
@@ -35,7 +35,8 @@ inline constexpr std::array<FrameEntry, 15> FrameTable{{
 }};
 
 // The frame-table entry for a serial byte, if it is one of the fifteen.
-constexpr std::optional<FrameEntry> FrameForByte(std::uint8_t byte) {
+constexpr std::optional<FrameEntry> FrameForByte(std::uint8_t byte)
+{
     for (const FrameEntry& entry : FrameTable) {
         if (entry.byte == byte) {
             return entry;

@@ -8,14 +8,16 @@
 
 namespace railvox {
 
-LineDecoder::LineDecoder(int baud) {
+LineDecoder::LineDecoder(int baud)
+{
     if (baud <= 0) {
         throw std::invalid_argument("baud rate must be positive, not " + std::to_string(baud));
     }
     bitMicros_ = 1e6 / baud;
 }
 
-void LineDecoder::Deliver(const std::optional<DccBit>& bit) {
+void LineDecoder::Deliver(const std::optional<DccBit>& bit)
+{
     if (!bit) {
         return;
     }
@@ -24,7 +26,8 @@ void LineDecoder::Deliver(const std::optional<DccBit>& bit) {
     }
 }
 
-void LineDecoder::FeedByte(std::uint8_t byte, double idleMicrosBefore) {
+void LineDecoder::FeedByte(std::uint8_t byte, double idleMicrosBefore)
+{
     if (idleMicrosBefore > 0) {
         FeedIdle(idleMicrosBefore);
     }
@@ -40,38 +43,45 @@ void LineDecoder::FeedByte(std::uint8_t byte, double idleMicrosBefore) {
     ++bytesFed_;
 }
 
-void LineDecoder::FeedBytes(const std::uint8_t* bytes, std::size_t count) {
+void LineDecoder::FeedBytes(const std::uint8_t* bytes, std::size_t count)
+{
     for (std::size_t i = 0; i < count; ++i) {
         FeedByte(bytes[i]);
     }
 }
 
-void LineDecoder::FeedLevel(bool high, double micros) {
+void LineDecoder::FeedLevel(bool high, double micros)
+{
     Deliver(bits_.FeedLevel(high, micros));
 }
 
-void LineDecoder::FeedIdle(double micros) {
+void LineDecoder::FeedIdle(double micros)
+{
     FeedLevel(true, micros);
 }
 
-void LineDecoder::Finish() {
+void LineDecoder::Finish()
+{
     Deliver(bits_.Finish());
     if (auto cut = packets_.Finish(NowMicros())) {
         events_.emplace_back(std::move(*cut));
     }
 }
 
-void LineDecoder::FinishWatching() {
+void LineDecoder::FinishWatching()
+{
     Deliver(bits_.Finish());
 }
 
-std::vector<LineEvent> LineDecoder::TakeEvents() {
+std::vector<LineEvent> LineDecoder::TakeEvents()
+{
     std::vector<LineEvent> taken;
     taken.swap(events_);
     return taken;
 }
 
-DecodedLine DecodeImage(const std::uint8_t* bytes, std::size_t count, int baud) {
+DecodedLine DecodeImage(const std::uint8_t* bytes, std::size_t count, int baud)
+{
     LineDecoder decoder(baud);
     decoder.FeedBytes(bytes, count);
     decoder.Finish();
@@ -86,7 +96,8 @@ DecodedLine DecodeImage(const std::uint8_t* bytes, std::size_t count, int baud) 
     return line;
 }
 
-DecodedLine DecodeImage(const SerialImage& image, int baud) {
+DecodedLine DecodeImage(const SerialImage& image, int baud)
+{
     return DecodeImage(image.data(), image.size(), baud);
 }
 

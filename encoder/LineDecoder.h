@@ -18,8 +18,8 @@ namespace railvox {
 
 struct UnknownByte {
     std::uint8_t byte = 0;
-    long long offset = 0;     // index among the bytes fed
-    double startMicros = 0;   // start of its start bit
+    long long offset = 0; // index among the bytes fed
+    double startMicros = 0; // start of its start bit
 };
 
 using LineEvent = std::variant<DecodedPacket, UnknownByte>;

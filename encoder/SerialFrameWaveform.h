@@ -17,7 +17,8 @@ struct FrameRuns {
     int count = 0; // the first run is always low, the last always high
 };
 
-constexpr FrameRuns FrameWaveform(std::uint8_t byte) {
+constexpr FrameRuns FrameWaveform(std::uint8_t byte)
+{
     FrameRuns frame;
     // Ten bit times: start (0), data bits 0..7, stop (1).
     const unsigned line = (1u << 9) | (static_cast<unsigned>(byte) << 1);

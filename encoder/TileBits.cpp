@@ -9,7 +9,8 @@ namespace railvox {
 namespace {
 
 // byBits[length][pattern]: the frame byte carrying that pattern, or 0.
-constexpr auto MakeIndex() {
+constexpr auto MakeIndex()
+{
     std::array<std::array<std::uint8_t, 32>, 6> byBits{};
     for (const FrameEntry& entry : FrameTable) {
         byBits[entry.count][entry.bits] = entry.byte;
@@ -23,7 +24,8 @@ constexpr std::uint8_t LastBitFrame = 0x55; // a lone last bit goes out as five 
 
 } // namespace
 
-FrameMatch LookupFrame(BitString bits, int position, int width) {
+FrameMatch LookupFrame(BitString bits, int position, int width)
+{
     if (position < 0 || position >= bits.size) {
         return {};
     }
@@ -45,7 +47,8 @@ FrameMatch LookupFrame(BitString bits, int position, int width) {
     return {};
 }
 
-int TileBits(BitString bits, SerialImage& image, int position, int remaining, int& budget) {
+int TileBits(BitString bits, SerialImage& image, int position, int remaining, int& budget)
+{
     if (remaining < 0) {
         return -1;
     }

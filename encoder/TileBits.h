@@ -19,8 +19,8 @@ struct BitString {
 inline constexpr int TileBudget = 129;
 
 struct FrameMatch {
-    std::uint8_t byte = 0;  // the frame byte, valid when count > 0
-    int count = 0;          // DCC bits it carries; 0 means no entry
+    std::uint8_t byte = 0; // the frame byte, valid when count > 0
+    int count = 0; // DCC bits it carries; 0 means no entry
 };
 
 // Longest frame-table entry whose pattern matches the bits at `position`,

@@ -6,7 +6,8 @@
 
 namespace railvox {
 
-QHostAddress PeerOf(const QTcpSocket& socket) {
+QHostAddress PeerOf(const QTcpSocket& socket)
+{
     const QHostAddress peer = socket.peerAddress();
     bool isV4 = false;
     const quint32 v4 = peer.toIPv4Address(&isV4);
@@ -23,7 +24,8 @@ ClientConnection::ClientConnection(QTcpSocket* socket, std::unique_ptr<ThrottleS
       tokens_(limits.commandBurst),
       refilled_(clock_()),
       connectedAt_(refilled_),
-      peer_(PeerOf(*socket)) {
+      peer_(PeerOf(*socket))
+{
     socket_->setParent(this);
     socket_->setReadBufferSize(limits_.readBuffer);
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -36,7 +38,8 @@ ClientConnection::ClientConnection(QTcpSocket* socket, std::unique_ptr<ThrottleS
     Flush();
 }
 
-ClientConnection::~ClientConnection() {
+ClientConnection::~ClientConnection()
+{
     session_->SetOutputNotifier({});
     if (socket_) {
         socket_->disconnect(this);
@@ -44,7 +47,8 @@ ClientConnection::~ClientConnection() {
     }
 }
 
-void ClientConnection::ReadSome() {
+void ClientConnection::ReadSome()
+{
     readScheduled_ = false;
     if (ending_ || !socket_) return;
     const QByteArray data = socket_->read(limits_.readChunk);
@@ -62,7 +66,8 @@ void ClientConnection::ReadSome() {
     }
 }
 
-bool ClientConnection::WithinRate() {
+bool ClientConnection::WithinRate()
+{
     const auto now = clock_();
     const double seconds = std::chrono::duration<double>(now - refilled_).count();
     refilled_ = now;
@@ -73,7 +78,8 @@ bool ClientConnection::WithinRate() {
     return tokens_ >= 0;
 }
 
-void ClientConnection::Flush() {
+void ClientConnection::Flush()
+{
     if (ending_ || !socket_) return;
     if (session_->HasOutput()) {
         const std::string out = session_->TakeOutput();
@@ -88,11 +94,13 @@ void ClientConnection::Flush() {
         session_->Silence();
         socket_->flush();
         socket_->disconnectFromHost(); // sends what is left first
-        QMetaObject::invokeMethod(this, [this] { emit ended(this); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit ended(this); }, Qt::QueuedConnection);
     }
 }
 
-void ClientConnection::Tick(std::chrono::steady_clock::time_point now) {
+void ClientConnection::Tick(std::chrono::steady_clock::time_point now)
+{
     if (ending_) return;
     if (!session_->Tick(now)) {
         Flush();
@@ -102,7 +110,8 @@ void ClientConnection::Tick(std::chrono::steady_clock::time_point now) {
     Flush();
 }
 
-void ClientConnection::Drop(bool graceful) {
+void ClientConnection::Drop(bool graceful)
+{
     if (ending_) return;
     ending_ = true;
     session_->Silence();
@@ -112,13 +121,16 @@ void ClientConnection::Drop(bool graceful) {
     } else if (socket_) {
         socket_->abort();
     }
-    QMetaObject::invokeMethod(this, [this] { emit ended(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit ended(this); }, Qt::QueuedConnection);
 }
 
-void ClientConnection::Finish() {
+void ClientConnection::Finish()
+{
     if (ending_) return;
     ending_ = true;
-    QMetaObject::invokeMethod(this, [this] { emit ended(this); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit ended(this); }, Qt::QueuedConnection);
 }
 
 } // namespace railvox

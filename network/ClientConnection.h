@@ -17,12 +17,12 @@
 namespace railvox {
 
 struct ConnectionLimits {
-    qint64 readChunk = 4096;             // bytes handled per turn of the event loop
-    qint64 readBuffer = 16 * 1024;       // Qt's read buffer for the socket
-    int kernelSendBuffer = 64 * 1024;    // the system's send buffer for the socket
-    qint64 maxUnsent = 64 * 1024;        // answers the client has not taken yet
-    double commandsPerSecond = 100;      // sustained rate...
-    double commandBurst = 300;           // ...and burst allowed
+    qint64 readChunk = 4096; // bytes handled per turn of the event loop
+    qint64 readBuffer = 16 * 1024; // Qt's read buffer for the socket
+    int kernelSendBuffer = 64 * 1024; // the system's send buffer for the socket
+    qint64 maxUnsent = 64 * 1024; // answers the client has not taken yet
+    double commandsPerSecond = 100; // sustained rate...
+    double commandBurst = 300; // ...and burst allowed
     std::chrono::seconds identifyTimeout{10}; // to say who it is, or send one complete command
 };
 

@@ -4,7 +4,8 @@
 
 namespace railvox {
 
-void LineFramer::Feed(std::string_view bytes, const FrameSink& sink) {
+void LineFramer::Feed(std::string_view bytes, const FrameSink& sink)
+{
     while (!bytes.empty()) {
         const auto end = bytes.find_first_of("\r\n");
         const std::string_view part = bytes.substr(0, end);
@@ -29,7 +30,8 @@ void LineFramer::Feed(std::string_view bytes, const FrameSink& sink) {
     }
 }
 
-void BracketFramer::Feed(std::string_view bytes, const FrameSink& sink) {
+void BracketFramer::Feed(std::string_view bytes, const FrameSink& sink)
+{
     for (const char c : bytes) {
         if (c == '<') {
             if (open_ && !skipping_) sink(FrameEvent::Broken, buffer_);
@@ -58,7 +60,8 @@ void BracketFramer::Feed(std::string_view bytes, const FrameSink& sink) {
     }
 }
 
-bool IsCleanText(std::string_view text) {
+bool IsCleanText(std::string_view text)
+{
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && u != '\t') || u == 0x7F) return false;

@@ -14,7 +14,9 @@
 namespace railvox {
 
 // Broken: a command cut short by the start of the next one (DCC-EX only).
-enum class FrameEvent { Command, TooLong, Broken };
+enum class FrameEvent { Command,
+                        TooLong,
+                        Broken };
 
 using FrameSink = std::function<void(FrameEvent, std::string_view command)>;
 

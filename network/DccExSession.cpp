@@ -12,7 +12,8 @@ namespace {
 
 std::string Number(int value) { return std::to_string(value); }
 
-std::vector<std::string_view> Words(std::string_view text) {
+std::vector<std::string_view> Words(std::string_view text)
+{
     std::vector<std::string_view> words;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -26,7 +27,8 @@ std::vector<std::string_view> Words(std::string_view text) {
 }
 
 // All words as numbers, or nothing when one is not a number.
-std::optional<std::vector<int>> Numbers(const std::vector<std::string_view>& words) {
+std::optional<std::vector<int>> Numbers(const std::vector<std::string_view>& words)
+{
     std::vector<int> numbers;
     for (const auto word : words) {
         const auto n = ParseNumber(word, kIntDigits);
@@ -45,7 +47,8 @@ constexpr int kHighestFunction = 68;
 DccExSession::DccExSession(LayoutControl& layout, DccExOptions options)
     : ThrottleSession(layout), options_(std::move(options)), framer_(options_.maxCommandLength) {}
 
-void DccExSession::Feed(std::string_view bytes) {
+void DccExSession::Feed(std::string_view bytes)
+{
     framer_.Feed(bytes, [this](FrameEvent event, std::string_view command) {
         if (Silenced()) return;
         CountCommand();
@@ -68,7 +71,8 @@ void DccExSession::Feed(std::string_view bytes) {
 
 std::string DccExSession::PowerLine() const { return layout_.PowerIsOn() ? "<p1>" : "<p0>"; }
 
-void DccExSession::Handle(std::string_view command) {
+void DccExSession::Handle(std::string_view command)
+{
     const char op = command[0];
     const std::vector<std::string_view> words = Words(command.substr(1));
     const auto numbers = Numbers(words);
@@ -120,7 +124,8 @@ void DccExSession::Handle(std::string_view command) {
     if (!done) Send("<X>");
 }
 
-bool DccExSession::Power(bool on, const std::vector<std::string_view>& words) {
+bool DccExSession::Power(bool on, const std::vector<std::string_view>& words)
+{
     if (words.size() > 1 || (words.size() == 1 && words[0] != "MAIN")) return false;
     layout_.SwitchPower(this, on);
     const bool isOn = layout_.PowerIsOn();
@@ -129,7 +134,8 @@ bool DccExSession::Power(bool on, const std::vector<std::string_view>& words) {
 }
 
 // <t REG CAB SPEED DIR>, <t CAB SPEED DIR>, <t CAB>; speed -1 is an emergency stop.
-bool DccExSession::Throttle(const std::vector<int>& p) {
+bool DccExSession::Throttle(const std::vector<int>& p)
+{
     if (p.size() == 1) {
         if (!LayoutControl::IsLocoAddress(p[0])) return false;
         Send(LocoLine(p[0]));
@@ -156,14 +162,16 @@ bool DccExSession::Throttle(const std::vector<int>& p) {
     return true;
 }
 
-bool DccExSession::HasRoomFor(int cab) {
+bool DccExSession::HasRoomFor(int cab)
+{
     if (layout_.HasRoomFor(cab)) return true;
     Send("<* refresh cycle full: network throttles drive " + Number(layout_.RefreshRoom()) +
          " locomotives already, cab " + Number(cab) + " refused *>");
     return false;
 }
 
-void DccExSession::ApplySpeed(int cab, int speed, int direction) {
+void DccExSession::ApplySpeed(int cab, int speed, int direction)
+{
     layout_.SetDirection(this, cab, direction);
     if (speed < 0)
         layout_.EmergencyStop(this, cab);
@@ -174,7 +182,8 @@ void DccExSession::ApplySpeed(int cab, int speed, int direction) {
 // <f CAB BYTE1 [BYTE2]>: 128..159 FL and F1..F4 (FL in bit 4), 176..191 F5..F8;
 // 160..175 (F9..F12) and 222/223 with a second byte (F13..F28) are accepted
 // and have no effect, the decoders driven here have no such functions.
-bool DccExSession::Function(const std::vector<int>& p) {
+bool DccExSession::Function(const std::vector<int>& p)
+{
     if (p.size() < 2 || p.size() > 3 || !LayoutControl::IsLocoAddress(p[0]) || !HasRoomFor(p[0])) return false;
     const int cab = p[0];
     const int b1 = p[1];
@@ -193,7 +202,8 @@ bool DccExSession::Function(const std::vector<int>& p) {
 
 // <a ADDR SUB 0|1> (decoder 0..511, pair 0..3) or <a LINEAR 0|1> (1..2044).
 // The output of one of the switches sets the switch: answered <H ID 0|1>.
-bool DccExSession::Accessory(const std::vector<int>& p) {
+bool DccExSession::Accessory(const std::vector<int>& p)
+{
     int decoderAddress = -1, pair = -1, output = -1;
     if (p.size() == 3) {
         decoderAddress = p[0], pair = p[1], output = p[2];
@@ -208,7 +218,8 @@ bool DccExSession::Accessory(const std::vector<int>& p) {
 // <T ID 0|1> (or C/T): 1 thrown, 0 closed; answered <H ID 0|1>. <T ID X>
 // examines one turnout as <J T ID> does; <T> lists them all, each as
 // <H ID DCC ADDR SUB 0|1>.
-bool DccExSession::Turnout(const std::vector<std::string_view>& words) {
+bool DccExSession::Turnout(const std::vector<std::string_view>& words)
+{
     if (words.empty()) {
         for (int n = kFirstSwitch; n <= kLastSwitch; ++n)
             Send("<H " + Number(n) + " DCC " + Number(n) + " " + Number(SwitchOutputPair(n)) + " " +
@@ -227,14 +238,16 @@ bool DccExSession::Turnout(const std::vector<std::string_view>& words) {
     return true;
 }
 
-std::string DccExSession::SwitchLine(int number) const {
+std::string DccExSession::SwitchLine(int number) const
+{
     return "<H " + Number(number) + " " + Number(layout_.SwitchSetting(number) == 1 ? 0 : 1) + ">";
 }
 
 // <J R [ID]> roster, <J T [ID]> turnouts, <J A [ID]> automations and routes
 // (none here), <J O [ID]> turntables (none): without an ID the list of IDs,
 // with one its entry (<jT ID X> for a turnout that does not exist).
-bool DccExSession::List(const std::vector<std::string_view>& words) {
+bool DccExSession::List(const std::vector<std::string_view>& words)
+{
     if (words.empty() || words.size() > 2 || words[0].size() != 1) return false;
     const char kind = words[0][0];
     std::optional<int> id;
@@ -278,14 +291,16 @@ bool DccExSession::List(const std::vector<std::string_view>& words) {
 
 // <- CAB> forgets one locomotive, <-> all: at a standstill and held by no
 // other throttle or the panel, they leave the refresh cycle. No answer.
-bool DccExSession::Forget(const std::vector<int>& p) {
+bool DccExSession::Forget(const std::vector<int>& p)
+{
     if (p.size() > 1 || (p.size() == 1 && !LayoutControl::IsLocoAddress(p[0]))) return false;
     const std::vector<int> addresses = p.empty() ? layout_.AddressesInUse() : p;
     for (const int address : addresses) layout_.LetGo(address);
     return true;
 }
 
-std::string DccExSession::LocoLine(int address) const {
+std::string DccExSession::LocoLine(int address) const
+{
     const LocoReport report = layout_.Report(address);
     const int speedCode = report.throttle == 0 ? 0 : report.throttle + 1;
     const int speedByte = (report.state.direction != 0 ? 0x80 : 0) | speedCode;
@@ -295,7 +310,8 @@ std::string DccExSession::LocoLine(int address) const {
     return "<l " + Number(address) + " 0 " + Number(speedByte) + " " + Number(functionMap) + ">";
 }
 
-void DccExSession::OnLocoChanged(const LayoutListener* origin, int address) {
+void DccExSession::OnLocoChanged(const LayoutListener* origin, int address)
+{
     if (origin != this || !handling_) {
         Send(LocoLine(address));
     } else if (std::find(ownLocos_.begin(), ownLocos_.end(), address) == ownLocos_.end()) {
@@ -303,11 +319,13 @@ void DccExSession::OnLocoChanged(const LayoutListener* origin, int address) {
     }
 }
 
-void DccExSession::OnSwitchChanged(const LayoutListener* origin, int number) {
+void DccExSession::OnSwitchChanged(const LayoutListener* origin, int number)
+{
     if (origin != this) Send(SwitchLine(number));
 }
 
-void DccExSession::OnPowerChanged(const LayoutListener* origin) {
+void DccExSession::OnPowerChanged(const LayoutListener* origin)
+{
     if (origin != this) Send(PowerLine());
 }
 

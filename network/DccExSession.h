@@ -60,9 +60,9 @@ private:
 
     DccExOptions options_;
     BracketFramer framer_;
-    bool handling_ = false;      // carrying out one of this client's commands
-    std::vector<int> ownLocos_;  // locomotives it changed meanwhile, in order
-    int answeredLoco_ = 0;       // already answered with its <l> line
+    bool handling_ = false; // carrying out one of this client's commands
+    std::vector<int> ownLocos_; // locomotives it changed meanwhile, in order
+    int answeredLoco_ = 0; // already answered with its <l> line
 };
 
 } // namespace railvox

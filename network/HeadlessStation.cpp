@@ -15,7 +15,8 @@ struct HeadlessStation::Serial {
     UnameVersionQuery version;
 };
 
-void HeadlessStation::StderrNotice::MessageBox(const std::string& text, const std::string&) {
+void HeadlessStation::StderrNotice::MessageBox(const std::string& text, const std::string&)
+{
     std::cerr << text << '\n';
 }
 
@@ -24,7 +25,8 @@ HeadlessStation::HeadlessStation(std::string portPath, int baudIndex, TrackHub* 
     : baudIndex_(baudIndex),
       log_("/dev/null", "1.5"),
       table_(rows_, 3, kDecoderCount, log_, notice_),
-      serial_(std::make_unique<Serial>(hub)) {
+      serial_(std::make_unique<Serial>(hub))
+{
     for (int address = 1; address <= 5; ++address) {
         table_.SetSpeed(address, 0);
         table_.QueuePacket(address, PacketKind::Speed);
@@ -39,12 +41,14 @@ HeadlessStation::HeadlessStation(std::string portPath, int baudIndex, TrackHub* 
     power_ = std::make_unique<InterfacePower>(*driver_, log_, table_, 0, baudIndex_);
 }
 
-HeadlessStation::~HeadlessStation() {
+HeadlessStation::~HeadlessStation()
+{
     power_.reset();
     driver_.reset(); // the transmit thread ends before the table goes
 }
 
-bool HeadlessStation::SwitchOn(std::string& why) {
+bool HeadlessStation::SwitchOn(std::string& why)
+{
     if (driver_->SwitchOn(log_, table_, 0, baudIndex_)) return true;
     why = driver_->FailureReason();
     return false;

@@ -15,7 +15,8 @@ public:
     InterfacePower(InterfaceDriver& driver, TraceLog& log, DecoderTable& table, int comIndex, int baudIndex)
         : driver_(driver), log_(log), table_(table), comIndex_(comIndex), baudIndex_(baudIndex) {}
 
-    bool SwitchOn() override {
+    bool SwitchOn() override
+    {
         if (IsOn()) return true;
         driver_.SwitchOff(); // a failed or broken port is closed before the new attempt, as Off then On
         return driver_.SwitchOn(log_, table_, comIndex_, baudIndex_);

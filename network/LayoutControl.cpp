@@ -19,11 +19,14 @@ LayoutControl::LayoutControl(DecoderTable& table, PowerControl& power)
       networkRefresh_(static_cast<std::size_t>(kLastLoco) + 1, false),
       toldPower_(power.IsOn() ? 1 : 0) {}
 
-bool LayoutControl::HasRoomFor(int address) const {
+bool LayoutControl::HasRoomFor(int address) const
+{
     return IsLocoAddress(address) && (table_.InRefresh(address) || networkRefreshCount_ < refreshRoom_);
 }
 
-template <class Change> bool LayoutControl::Drive(int address, Change&& change) {
+template <class Change>
+bool LayoutControl::Drive(int address, Change&& change)
+{
     if (!HasRoomFor(address)) return false;
     const bool wasRefreshed = table_.InRefresh(address);
     change();
@@ -37,17 +40,20 @@ template <class Change> bool LayoutControl::Drive(int address, Change&& change) 
     return true;
 }
 
-void LayoutControl::Hold(int address) {
+void LayoutControl::Hold(int address)
+{
     if (IsLocoAddress(address)) ++holders_[static_cast<std::size_t>(address)];
 }
 
-void LayoutControl::Release(int address) {
+void LayoutControl::Release(int address)
+{
     if (!IsLocoAddress(address) || holders_[static_cast<std::size_t>(address)] == 0) return;
     --holders_[static_cast<std::size_t>(address)];
     LetGo(address);
 }
 
-void LayoutControl::LetGo(int address) {
+void LayoutControl::LetGo(int address)
+{
     if (!IsLocoAddress(address) || holders_[static_cast<std::size_t>(address)] > 0) return;
     if (outsideHolds_ && outsideHolds_(address)) return;
     if (State(address).speed != 0) return;
@@ -64,13 +70,15 @@ void LayoutControl::LetGo(int address) {
     }
 }
 
-DecoderState LayoutControl::State(int address) const {
+DecoderState LayoutControl::State(int address) const
+{
     DecoderState state;
     table_.GetState(address, state);
     return state;
 }
 
-LocoReport LayoutControl::Report(int address) const {
+LocoReport LayoutControl::Report(int address) const
+{
     LocoReport report;
     if (!IsLocoAddress(address)) return report;
     report.state = State(address);
@@ -82,7 +90,8 @@ LocoReport LayoutControl::Report(int address) const {
     return report;
 }
 
-bool LayoutControl::SetThrottle(const LayoutListener* origin, int address, int value) {
+bool LayoutControl::SetThrottle(const LayoutListener* origin, int address, int value)
+{
     if (!IsLocoAddress(address) || value < 0 || value > 126) return false;
     return Drive(address, [&] {
         const LocoReport before = Report(address);
@@ -96,7 +105,8 @@ bool LayoutControl::SetThrottle(const LayoutListener* origin, int address, int v
     });
 }
 
-bool LayoutControl::SetDirection(const LayoutListener* origin, int address, int forward) {
+bool LayoutControl::SetDirection(const LayoutListener* origin, int address, int forward)
+{
     if (!IsLocoAddress(address) || (forward != 0 && forward != 1)) return false;
     return Drive(address, [&] {
         if (State(address).direction == forward) return;
@@ -106,7 +116,8 @@ bool LayoutControl::SetDirection(const LayoutListener* origin, int address, int 
     });
 }
 
-bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int function, bool on) {
+bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int function, bool on)
+{
     if (!IsLocoAddress(address) || function < 0 || function > 8) return false;
     const int value = on ? 1 : 0;
     return Drive(address, [&] {
@@ -120,7 +131,8 @@ bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int f
     });
 }
 
-bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address) {
+bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address)
+{
     if (!IsLocoAddress(address)) return false;
     return Drive(address, [&] {
         lastThrottle_[static_cast<std::size_t>(address)] = 0;
@@ -134,7 +146,8 @@ bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address) {
     });
 }
 
-bool LayoutControl::SetSpeedMode(const LayoutListener* origin, int address, int mode) {
+bool LayoutControl::SetSpeedMode(const LayoutListener* origin, int address, int mode)
+{
     if (!IsLocoAddress(address) || mode < kMode14 || mode > kMode128) return false;
     return Drive(address, [&] {
         if (State(address).speedMode == mode) return;
@@ -144,7 +157,8 @@ bool LayoutControl::SetSpeedMode(const LayoutListener* origin, int address, int 
     });
 }
 
-void LayoutControl::QueueSpeed(int address) {
+void LayoutControl::QueueSpeed(int address)
+{
     std::vector<bool>::reference waits = speedWaits_[static_cast<std::size_t>(address)];
     if (waits) return; // already waiting: it will be queued with its newest packet
     if (table_.speedQueue.Count() < kSpeedQueueRoom) {
@@ -156,14 +170,16 @@ void LayoutControl::QueueSpeed(int address) {
     if (waitingSpeeds_.size() == 1 && waitingNotifier_) waitingNotifier_();
 }
 
-void LayoutControl::ForgetWaitingSpeed(int address) {
+void LayoutControl::ForgetWaitingSpeed(int address)
+{
     std::vector<bool>::reference waits = speedWaits_[static_cast<std::size_t>(address)];
     if (!waits) return;
     waits = false;
     waitingSpeeds_.erase(std::find(waitingSpeeds_.begin(), waitingSpeeds_.end(), address));
 }
 
-void LayoutControl::PumpSpeeds() {
+void LayoutControl::PumpSpeeds()
+{
     while (!waitingSpeeds_.empty() && table_.speedQueue.Count() < kSpeedQueueRoom) {
         const int address = waitingSpeeds_.front();
         waitingSpeeds_.pop_front();
@@ -178,34 +194,40 @@ void LayoutControl::PumpSpeeds() {
 
 // The broadcast reaches every decoder within one packet time; the stops by
 // address that follow leave each decoder's own packet at a standstill too.
-void LayoutControl::EmergencyStopAll(const LayoutListener* origin) {
+void LayoutControl::EmergencyStopAll(const LayoutListener* origin)
+{
     table_.QueueBroadcastStop();
     for (const int address : AddressesInUse()) EmergencyStop(origin, address);
 }
 
-std::vector<int> LayoutControl::AddressesInUse() const {
+std::vector<int> LayoutControl::AddressesInUse() const
+{
     std::vector<int> addresses;
     for (int address = kFirstLoco; address <= kLastLoco; ++address)
         if (table_.InRefresh(address)) addresses.push_back(address);
     return addresses;
 }
 
-std::vector<int> LayoutControl::Roster() const {
+std::vector<int> LayoutControl::Roster() const
+{
     std::vector<int> roster = AddressesInUse();
     if (roster.size() > kRosterSize) roster.resize(kRosterSize);
     return roster;
 }
 
-const std::vector<std::string>& LayoutControl::FunctionLabels() {
+const std::vector<std::string>& LayoutControl::FunctionLabels()
+{
     static const std::vector<std::string> labels = {"FL", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
     return labels;
 }
 
-int LayoutControl::SwitchOfOutput(int decoderAddress, int pair) {
+int LayoutControl::SwitchOfOutput(int decoderAddress, int pair)
+{
     return IsSwitch(decoderAddress) && pair == SwitchOutputPair(decoderAddress) ? decoderAddress : 0;
 }
 
-bool LayoutControl::SetSwitch(const LayoutListener* origin, int number, int setting) {
+bool LayoutControl::SetSwitch(const LayoutListener* origin, int number, int setting)
+{
     if (!IsSwitch(number) || (setting != 0 && setting != 1)) return false;
     table_.SetAccessory(number, setting);
     TellSwitch(origin, number);
@@ -214,14 +236,16 @@ bool LayoutControl::SetSwitch(const LayoutListener* origin, int number, int sett
 
 int LayoutControl::SwitchSetting(int number) const { return table_.GetAccessoryState(number); }
 
-bool LayoutControl::SetBasicAccessory(const LayoutListener* origin, int decoderAddress, int pair, int output) {
+bool LayoutControl::SetBasicAccessory(const LayoutListener* origin, int decoderAddress, int pair, int output)
+{
     if (output != 0 && output != 1) return false;
     // The very packet of a switch: it sets the switch, which is kept and told.
     if (const int number = SwitchOfOutput(decoderAddress, pair)) return SetSwitch(origin, number, output);
     return table_.SetBasicAccessory(decoderAddress, pair, output);
 }
 
-bool LayoutControl::SwitchPower(const LayoutListener* origin, bool on) {
+bool LayoutControl::SwitchPower(const LayoutListener* origin, bool on)
+{
     switchingPower_ = true; // the panel's own news of this switching waits for the end
     if (on) {
         if (!power_.IsOn()) power_.SwitchOn();
@@ -233,33 +257,39 @@ bool LayoutControl::SwitchPower(const LayoutListener* origin, bool on) {
     return power_.IsOn();
 }
 
-void LayoutControl::NotifyPowerChanged() {
+void LayoutControl::NotifyPowerChanged()
+{
     if (!switchingPower_) TellPower(nullptr);
 }
 
 bool LayoutControl::PowerIsOn() const { return power_.IsOn(); }
 
-void LayoutControl::Subscribe(LayoutListener* listener) {
+void LayoutControl::Subscribe(LayoutListener* listener)
+{
     if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
         listeners_.push_back(listener);
 }
 
-void LayoutControl::Unsubscribe(LayoutListener* listener) {
+void LayoutControl::Unsubscribe(LayoutListener* listener)
+{
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 // Listeners may unsubscribe while being told; each walk uses a copy.
-void LayoutControl::TellLoco(const LayoutListener* origin, int address) {
+void LayoutControl::TellLoco(const LayoutListener* origin, int address)
+{
     const auto listeners = listeners_;
     for (LayoutListener* l : listeners) l->OnLocoChanged(origin, address);
 }
 
-void LayoutControl::TellSwitch(const LayoutListener* origin, int number) {
+void LayoutControl::TellSwitch(const LayoutListener* origin, int number)
+{
     const auto listeners = listeners_;
     for (LayoutListener* l : listeners) l->OnSwitchChanged(origin, number);
 }
 
-void LayoutControl::TellPower(const LayoutListener* origin) {
+void LayoutControl::TellPower(const LayoutListener* origin)
+{
     const int now = power_.IsOn() ? 1 : 0;
     const bool changed = now != toldPower_;
     toldPower_ = now;

@@ -141,7 +141,8 @@ private:
     DecoderState State(int address) const;
     // Carries out `change` when the address fits the refresh cycle and
     // counts it when the change put it there; answers whether it fitted.
-    template <class Change> bool Drive(int address, Change&& change);
+    template <class Change>
+    bool Drive(int address, Change&& change);
     void QueueSpeed(int address);
     void ForgetWaitingSpeed(int address);
 
@@ -152,8 +153,8 @@ private:
     std::deque<int> waitingSpeeds_;
     std::vector<bool> speedWaits_; // per address: in waitingSpeeds_
     std::function<void()> waitingNotifier_;
-    std::vector<short> holders_;       // per address: clients holding it
-    std::vector<bool> letGoWaiting_;   // per address: let go of while its speed change waited
+    std::vector<short> holders_; // per address: clients holding it
+    std::vector<bool> letGoWaiting_; // per address: let go of while its speed change waited
     std::vector<bool> networkRefresh_; // per address: added to the cycle by a client
     int networkRefreshCount_ = 0;
     int refreshRoom_ = kRefreshRoom;

@@ -20,13 +20,15 @@ struct MdnsAdvertiser::Avahi {
     std::string failure;
     mutable std::mutex failureLock;
 
-    void Fail(const std::string& what, int error) {
+    void Fail(const std::string& what, int error)
+    {
         std::lock_guard lock(failureLock);
         failure = what + ": " + avahi_strerror(error);
         state->store(MdnsState::Failed);
     }
 
-    void Rename() {
+    void Rename()
+    {
         for (MdnsService& service : services) {
             char* alternative = avahi_alternative_service_name(service.name.c_str());
             service.name = alternative;
@@ -35,7 +37,8 @@ struct MdnsAdvertiser::Avahi {
     }
 
     // Runs on Avahi's thread, or with its lock held.
-    void Register(AvahiClient* c) {
+    void Register(AvahiClient* c)
+    {
         if (group) avahi_entry_group_reset(group);
         if (services.empty()) {
             state->store(MdnsState::Off);
@@ -74,7 +77,8 @@ struct MdnsAdvertiser::Avahi {
         Fail("mDNS service", AVAHI_ERR_COLLISION);
     }
 
-    static void OnGroup(AvahiEntryGroup* g, AvahiEntryGroupState groupState, void* data) {
+    static void OnGroup(AvahiEntryGroup* g, AvahiEntryGroupState groupState, void* data)
+    {
         auto* self = static_cast<Avahi*>(data);
         switch (groupState) {
         case AVAHI_ENTRY_GROUP_ESTABLISHED: self->state->store(MdnsState::Announced); break;
@@ -87,7 +91,8 @@ struct MdnsAdvertiser::Avahi {
         }
     }
 
-    static void OnClient(AvahiClient* c, AvahiClientState clientState, void* data) {
+    static void OnClient(AvahiClient* c, AvahiClientState clientState, void* data)
+    {
         auto* self = static_cast<Avahi*>(data);
         switch (clientState) {
         case AVAHI_CLIENT_S_RUNNING: self->Register(c); break;
@@ -110,7 +115,8 @@ struct MdnsAdvertiser::Avahi {
         }
     }
 
-    void Connect() {
+    void Connect()
+    {
         int error = 0;
         state->store(MdnsState::NoDaemon);
         client = avahi_client_new(avahi_threaded_poll_get(poll), AVAHI_CLIENT_NO_FAIL, &Avahi::OnClient, this, &error);
@@ -122,11 +128,13 @@ struct MdnsAdvertiser::Avahi {
     }
 };
 
-MdnsAdvertiser::MdnsAdvertiser() : avahi_(std::make_unique<Avahi>()) {
+MdnsAdvertiser::MdnsAdvertiser() : avahi_(std::make_unique<Avahi>())
+{
     avahi_->state = &state_;
 }
 
-MdnsAdvertiser::~MdnsAdvertiser() {
+MdnsAdvertiser::~MdnsAdvertiser()
+{
     if (avahi_->poll) {
         avahi_threaded_poll_stop(avahi_->poll);
         if (avahi_->client) avahi_client_free(avahi_->client); // frees the group too
@@ -134,7 +142,8 @@ MdnsAdvertiser::~MdnsAdvertiser() {
     }
 }
 
-void MdnsAdvertiser::Announce(std::vector<MdnsService> services) {
+void MdnsAdvertiser::Announce(std::vector<MdnsService> services)
+{
     if (!avahi_->poll) {
         if (services.empty()) return;
         avahi_->poll = avahi_threaded_poll_new();
@@ -156,7 +165,8 @@ void MdnsAdvertiser::Announce(std::vector<MdnsService> services) {
     avahi_threaded_poll_unlock(avahi_->poll);
 }
 
-std::string MdnsAdvertiser::FailureText() const {
+std::string MdnsAdvertiser::FailureText() const
+{
     std::lock_guard lock(avahi_->failureLock);
     return avahi_->failure;
 }

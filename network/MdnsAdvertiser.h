@@ -21,11 +21,11 @@ struct MdnsService {
 };
 
 enum class MdnsState {
-    Off,          // nothing to announce
-    NoDaemon,     // no Avahi daemon (FailureText may say more)
-    Announcing,   // registered with the daemon, not yet confirmed
-    Announced,    // established on the network
-    Failed,       // the daemon refused (the reason is in FailureText)
+    Off, // nothing to announce
+    NoDaemon, // no Avahi daemon (FailureText may say more)
+    Announcing, // registered with the daemon, not yet confirmed
+    Announced, // established on the network
+    Failed, // the daemon refused (the reason is in FailureText)
 };
 
 class MdnsAdvertiser {

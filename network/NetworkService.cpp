@@ -16,7 +16,8 @@ namespace railvox {
 NetworkService::NetworkService(DecoderTable& table, PowerControl& power, SteadyClock clock, QObject* parent)
     : QObject(parent),
       layout_(table, power),
-      clock_(clock ? std::move(clock) : SteadyClock(&std::chrono::steady_clock::now)) {
+      clock_(clock ? std::move(clock) : SteadyClock(&std::chrono::steady_clock::now))
+{
     layout_.Subscribe(this);
     speedPump_.setInterval(5);
     connect(&speedPump_, &QTimer::timeout, this, [this] {
@@ -26,12 +27,14 @@ NetworkService::NetworkService(DecoderTable& table, PowerControl& power, SteadyC
     layout_.SetWaitingNotifier([this] { speedPump_.start(); });
 }
 
-NetworkService::~NetworkService() {
+NetworkService::~NetworkService()
+{
     Stop();
     layout_.Unsubscribe(this);
 }
 
-bool NetworkService::Start(const NetworkSettings& settings, QString* error) {
+bool NetworkService::Start(const NetworkSettings& settings, QString* error)
+{
     Stop();
     settings_ = settings;
     const QHostAddress address = settings.localOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
@@ -49,15 +52,18 @@ bool NetworkService::Start(const NetworkSettings& settings, QString* error) {
     withrottleOptions.heartbeatSeconds = settings.heartbeatSeconds;
     withrottleOptions.serverDescription = "Railvox " RAILVOX_VERSION_TEXT;
     if (settings.withrottle &&
-        !open(withrottle_, [this, withrottleOptions] {
-            return std::make_unique<WiThrottleSession>(layout_, clock_, withrottleOptions);
-        }, settings.withrottlePort, "WiThrottle")) {
+        !open(
+            withrottle_, [this, withrottleOptions] {
+                return std::make_unique<WiThrottleSession>(layout_, clock_, withrottleOptions);
+            },
+            settings.withrottlePort, "WiThrottle")) {
         Stop();
         return false;
     }
     if (settings.dccex &&
-        !open(dccex_, [this] { return std::make_unique<DccExSession>(layout_, DccExOptions{128, RAILVOX_VERSION_TEXT}); },
-              settings.dccexPort, "DCC-EX")) {
+        !open(
+            dccex_, [this] { return std::make_unique<DccExSession>(layout_, DccExOptions{128, RAILVOX_VERSION_TEXT}); },
+            settings.dccexPort, "DCC-EX")) {
         Stop();
         return false;
     }
@@ -71,7 +77,8 @@ bool NetworkService::Start(const NetworkSettings& settings, QString* error) {
     return true;
 }
 
-void NetworkService::Stop() {
+void NetworkService::Stop()
+{
     mdns_.Announce({});
     const bool had = ClientCount() > 0;
     withrottle_.reset();
@@ -81,7 +88,8 @@ void NetworkService::Stop() {
 
 bool NetworkService::IsRunning() const { return withrottle_ || dccex_; }
 
-QString NetworkService::ConnectAddress() const {
+QString NetworkService::ConnectAddress() const
+{
     if (settings_.localOnly) return QHostAddress(QHostAddress::LocalHost).toString();
     // Prefer a wired or wireless interface that is up over bridges and tunnels.
     QString fallback;
@@ -104,20 +112,24 @@ QString NetworkService::ConnectAddress() const {
 quint16 NetworkService::WiThrottlePort() const { return withrottle_ ? withrottle_->Port() : 0; }
 quint16 NetworkService::DccExPort() const { return dccex_ ? dccex_->Port() : 0; }
 
-int NetworkService::ClientCount() const {
+int NetworkService::ClientCount() const
+{
     return (withrottle_ ? withrottle_->ClientCount() : 0) + (dccex_ ? dccex_->ClientCount() : 0);
 }
 
-void NetworkService::Tick() {
+void NetworkService::Tick()
+{
     if (withrottle_) withrottle_->Tick();
     if (dccex_) dccex_->Tick();
 }
 
-void NetworkService::OnLocoChanged(const LayoutListener* origin, int address) {
+void NetworkService::OnLocoChanged(const LayoutListener* origin, int address)
+{
     if (origin && onLocoChanged_) onLocoChanged_(address);
 }
 
-void NetworkService::OnSwitchChanged(const LayoutListener* origin, int number) {
+void NetworkService::OnSwitchChanged(const LayoutListener* origin, int number)
+{
     if (origin && onSwitchChanged_) onSwitchChanged_(number);
 }
 

@@ -35,12 +35,13 @@ struct NetworkSettings {
     quint16 dccexPort = 2560;
     bool localOnly = false; // listen on this machine only, not on the local network
     int heartbeatSeconds = 10;
-    bool announce = true;   // mDNS, never when local only
+    bool announce = true; // mDNS, never when local only
 };
 
 // The servers asked for on this machine only, on any free ports, not
 // announced: for programs that bring their own clients (measuring, tests).
-inline NetworkSettings LoopbackSettings(bool withrottle, bool dccex) {
+inline NetworkSettings LoopbackSettings(bool withrottle, bool dccex)
+{
     NetworkSettings settings;
     settings.withrottle = withrottle;
     settings.withrottlePort = 0;

@@ -9,7 +9,8 @@ namespace railvox {
 ThrottleServer::ThrottleServer(SessionFactory makeSession, SteadyClock clock, QObject* parent)
     : QObject(parent),
       makeSession_(std::move(makeSession)),
-      clock_(clock ? std::move(clock) : SteadyClock(&std::chrono::steady_clock::now)) {
+      clock_(clock ? std::move(clock) : SteadyClock(&std::chrono::steady_clock::now))
+{
     connect(&server_, &QTcpServer::newConnection, this, &ThrottleServer::Accept);
     timer_.setInterval(500);
     connect(&timer_, &QTimer::timeout, this, &ThrottleServer::Tick);
@@ -17,14 +18,16 @@ ThrottleServer::ThrottleServer(SessionFactory makeSession, SteadyClock clock, QO
 
 ThrottleServer::~ThrottleServer() { Close(); }
 
-bool ThrottleServer::Listen(const QHostAddress& address, quint16 port) {
+bool ThrottleServer::Listen(const QHostAddress& address, quint16 port)
+{
     Close();
     if (!server_.listen(address, port)) return false;
     timer_.start();
     return true;
 }
 
-void ThrottleServer::Close() {
+void ThrottleServer::Close()
+{
     timer_.stop();
     server_.close();
     const bool had = !connections_.empty();
@@ -37,7 +40,8 @@ void ThrottleServer::Close() {
     if (had) emit clientCountChanged(0);
 }
 
-void ThrottleServer::Accept() {
+void ThrottleServer::Accept()
+{
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         // Full, or that address holds enough already: refuse rather than slow the others down.
         if (ConnectionsFrom(PeerOf(*socket)) >= maxPerPeer_ || (ClientCount() >= maxClients_ && !MakeRoom())) {
@@ -52,7 +56,8 @@ void ThrottleServer::Accept() {
     }
 }
 
-void ThrottleServer::Forget(ClientConnection* connection) {
+void ThrottleServer::Forget(ClientConnection* connection)
+{
     const auto found = std::find(connections_.begin(), connections_.end(), connection);
     if (found == connections_.end()) return;
     connections_.erase(found);
@@ -60,7 +65,8 @@ void ThrottleServer::Forget(ClientConnection* connection) {
     emit clientCountChanged(ClientCount());
 }
 
-int ThrottleServer::ConnectionsFrom(const QHostAddress& peer) const {
+int ThrottleServer::ConnectionsFrom(const QHostAddress& peer) const
+{
     return static_cast<int>(std::count_if(connections_.begin(), connections_.end(), [&](const ClientConnection* c) {
         return !c->Ending() && c->Peer() == peer;
     }));
@@ -68,7 +74,8 @@ int ThrottleServer::ConnectionsFrom(const QHostAddress& peer) const {
 
 // Drops the client that has waited longest without identifying itself;
 // answers false when every client has.
-bool ThrottleServer::MakeRoom() {
+bool ThrottleServer::MakeRoom()
+{
     ClientConnection* oldest = nullptr;
     for (ClientConnection* c : connections_)
         if (!c->Identified() && (!oldest || c->ConnectedAt() < oldest->ConnectedAt())) oldest = c;
@@ -78,7 +85,8 @@ bool ThrottleServer::MakeRoom() {
 }
 
 // Ends a connection and forgets it at once (not when its `ended` arrives).
-void ThrottleServer::Remove(ClientConnection* connection) {
+void ThrottleServer::Remove(ClientConnection* connection)
+{
     connection->disconnect(this);
     connection->Drop();
     connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
@@ -86,7 +94,8 @@ void ThrottleServer::Remove(ClientConnection* connection) {
     emit clientCountChanged(ClientCount());
 }
 
-void ThrottleServer::Tick() {
+void ThrottleServer::Tick()
+{
     const auto now = clock_();
     const auto connections = connections_;
     for (ClientConnection* connection : connections) {

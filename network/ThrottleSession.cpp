@@ -6,13 +6,15 @@ ThrottleSession::ThrottleSession(LayoutControl& layout) : layout_(layout) { layo
 
 ThrottleSession::~ThrottleSession() { layout_.Unsubscribe(this); }
 
-std::string ThrottleSession::TakeOutput() {
+std::string ThrottleSession::TakeOutput()
+{
     std::string out;
     out.swap(output_);
     return out;
 }
 
-void ThrottleSession::Send(std::string_view line) {
+void ThrottleSession::Send(std::string_view line)
+{
     if (silenced_) return;
     output_.append(line);
     output_.push_back('\n');

@@ -12,7 +12,8 @@ constexpr std::string_view kSeparator = "<;>";
 constexpr int kHighestReportedFunction = 68;
 
 // Speed-step mode as WiThrottle codes it: 1 = 128, 2 = 28, 8 = 14 steps.
-int ModeCode(int speedMode) {
+int ModeCode(int speedMode)
+{
     switch (speedMode) {
     case kMode14: return 8;
     case kMode128: return 1;
@@ -20,7 +21,8 @@ int ModeCode(int speedMode) {
     }
 }
 
-int ModeFromCode(int code) {
+int ModeFromCode(int code)
+{
     switch (code) {
     case 1: return kMode128;
     case 2: return kMode28;
@@ -33,7 +35,8 @@ constexpr int kHighestShort = 127;
 constexpr int kLowestLong = 128;
 
 // "S3" (1..127) or "L341" (128..10239): the address, or 0 when not valid.
-int AddressOfKey(std::string_view key) {
+int AddressOfKey(std::string_view key)
+{
     if (key.size() < 2 || (key[0] != 'S' && key[0] != 'L')) return 0;
     const auto number = ParseNumber(key.substr(1), kIntDigits);
     if (!number || *number < 0) return 0;
@@ -54,12 +57,14 @@ WiThrottleSession::WiThrottleSession(LayoutControl& layout, SteadyClock clock, W
       framer_(options.maxLineLength),
       lastHeard_(clock_()) {}
 
-WiThrottleSession::~WiThrottleSession() {
+WiThrottleSession::~WiThrottleSession()
+{
     for (const auto& [throttle, locos] : throttles_)
         for (const Held& loco : locos) layout_.Release(loco.address);
 }
 
-void WiThrottleSession::Start() {
+void WiThrottleSession::Start()
+{
     Send("VN2.0");
     Send("HTRailvox");
     Send("Ht" + options_.serverDescription);
@@ -79,7 +84,8 @@ void WiThrottleSession::Start() {
     Send("*" + Number(options_.heartbeatSeconds));
 }
 
-void WiThrottleSession::Feed(std::string_view bytes) {
+void WiThrottleSession::Feed(std::string_view bytes)
+{
     framer_.Feed(bytes, [this](FrameEvent event, std::string_view line) {
         if (Silenced()) return;
         CountCommand();
@@ -95,7 +101,8 @@ void WiThrottleSession::Feed(std::string_view bytes) {
     });
 }
 
-bool WiThrottleSession::Tick(std::chrono::steady_clock::time_point now) {
+bool WiThrottleSession::Tick(std::chrono::steady_clock::time_point now)
+{
     if (!monitoring_) return true;
     const auto interval = std::chrono::seconds(options_.heartbeatSeconds);
     const auto silent = now - lastHeard_;
@@ -107,12 +114,14 @@ bool WiThrottleSession::Tick(std::chrono::steady_clock::time_point now) {
     return silent <= 3 * interval;
 }
 
-void WiThrottleSession::StopAll() {
+void WiThrottleSession::StopAll()
+{
     for (auto& [throttle, locos] : throttles_)
         for (const Held& loco : locos) layout_.EmergencyStop(this, loco.address);
 }
 
-void WiThrottleSession::Handle(std::string_view line) {
+void WiThrottleSession::Handle(std::string_view line)
+{
     switch (line[0]) {
     case 'N':
         name_ = std::string(line.substr(1));
@@ -126,13 +135,17 @@ void WiThrottleSession::Handle(std::string_view line) {
         }
         return;
     case '*':
-        if (line == "*+") monitoring_ = true;
-        else if (line == "*-") monitoring_ = false;
+        if (line == "*+")
+            monitoring_ = true;
+        else if (line == "*-")
+            monitoring_ = false;
         return;
     case 'M': HandleThrottle(line); return;
     case 'P':
-        if (line.starts_with("PTA")) HandleTurnout(line.substr(3));
-        else if (line.starts_with("PPA")) HandlePower(line.substr(3));
+        if (line.starts_with("PTA"))
+            HandleTurnout(line.substr(3));
+        else if (line.starts_with("PPA"))
+            HandlePower(line.substr(3));
         return;
     case 'Q': RequestClose(); return;
     default: return; // not ours to answer
@@ -140,7 +153,8 @@ void WiThrottleSession::Handle(std::string_view line) {
 }
 
 // M<throttle><op><key><;><action>
-void WiThrottleSession::HandleThrottle(std::string_view line) {
+void WiThrottleSession::HandleThrottle(std::string_view line)
+{
     const auto separator = line.find(kSeparator);
     if (line.size() < 4 || separator == std::string_view::npos || separator < 3) return;
     const char throttle = line[1];
@@ -155,7 +169,8 @@ void WiThrottleSession::HandleThrottle(std::string_view line) {
     }
 }
 
-void WiThrottleSession::Acquire(char throttle, std::string_view key) {
+void WiThrottleSession::Acquire(char throttle, std::string_view key)
+{
     const int address = AddressOfKey(key);
     if (address == 0) {
         const auto number = key.starts_with("L") ? ParseNumber(key.substr(1), kIntDigits) : std::nullopt;
@@ -185,7 +200,8 @@ void WiThrottleSession::Acquire(char throttle, std::string_view key) {
     SendLoco(throttle, *held, true);
 }
 
-void WiThrottleSession::Release(char throttle, std::string_view key) {
+void WiThrottleSession::Release(char throttle, std::string_view key)
+{
     auto found = throttles_.find(throttle);
     if (found == throttles_.end()) return;
     auto& locos = found->second;
@@ -203,7 +219,8 @@ void WiThrottleSession::Release(char throttle, std::string_view key) {
     if (locos.empty()) throttles_.erase(found);
 }
 
-void WiThrottleSession::Act(char throttle, std::string_view key, std::string_view action) {
+void WiThrottleSession::Act(char throttle, std::string_view key, std::string_view action)
+{
     if (throttle == '*' && key == "*" && action == "X") {
         layout_.EmergencyStopAll(this);
         return;
@@ -221,7 +238,8 @@ void WiThrottleSession::Act(char throttle, std::string_view key, std::string_vie
     }
 }
 
-void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action) {
+void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action)
+{
     const std::string_view argument = action.substr(1);
     const int address = loco.address;
     const auto refuse = [&] { Send("HMValue out of range: " + std::string(action)); };
@@ -289,7 +307,8 @@ void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action
 
 // Tells the client the held locomotive's state: every value, or only those
 // that differ from what it was told last.
-void WiThrottleSession::SendLoco(char throttle, Held& loco, bool all) {
+void WiThrottleSession::SendLoco(char throttle, Held& loco, bool all)
+{
     const LocoReport now = layout_.Report(loco.address);
     const std::string prefix = std::string("M") + throttle + "A" + loco.key + std::string(kSeparator);
     for (std::size_t f = 0; f < now.state.functions.size(); ++f) {
@@ -304,27 +323,31 @@ void WiThrottleSession::SendLoco(char throttle, Held& loco, bool all) {
     loco.told = now;
 }
 
-bool WiThrottleSession::HasRoomFor(const std::string& key, int address) {
+bool WiThrottleSession::HasRoomFor(const std::string& key, int address)
+{
     if (layout_.HasRoomFor(address)) return true;
     Send("HMRefresh cycle full: network throttles drive " + Number(layout_.RefreshRoom()) +
          " locomotives already, " + key + " refused");
     return false;
 }
 
-void WiThrottleSession::OnLocoChanged(const LayoutListener*, int address) {
+void WiThrottleSession::OnLocoChanged(const LayoutListener*, int address)
+{
     for (auto& [throttle, locos] : throttles_)
         for (Held& loco : locos)
             if (loco.address == address) SendLoco(throttle, loco, false);
 }
 
-void WiThrottleSession::OnSwitchChanged(const LayoutListener*, int number) {
+void WiThrottleSession::OnSwitchChanged(const LayoutListener*, int number)
+{
     Send("PTA" + std::string(layout_.SwitchSetting(number) == 1 ? "2" : "4") + "LT" + Number(number));
 }
 
 void WiThrottleSession::OnPowerChanged(const LayoutListener*) { Send(layout_.PowerIsOn() ? "PPA1" : "PPA0"); }
 
 // PTA<2 toggle|C closed|T thrown><name>, the name LT<n> or <n>.
-void WiThrottleSession::HandleTurnout(std::string_view command) {
+void WiThrottleSession::HandleTurnout(std::string_view command)
+{
     if (command.empty()) return;
     const char action = command[0];
     std::string_view name = command.substr(1);
@@ -339,7 +362,8 @@ void WiThrottleSession::HandleTurnout(std::string_view command) {
     layout_.SetSwitch(this, *n, setting);
 }
 
-void WiThrottleSession::HandlePower(std::string_view command) {
+void WiThrottleSession::HandlePower(std::string_view command)
+{
     if (command == "1") {
         if (!layout_.SwitchPower(this, true)) Send("HMTrack power could not be switched on");
     } else if (command == "0") {

@@ -54,7 +54,7 @@ bool WriteScalable(const QImage& icon, const QDir& folder)
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(svg.toUtf8()) >= 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

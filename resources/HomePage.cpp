@@ -15,4 +15,4 @@ QString HomePageAddress(const QString& programFolder, const QString& templateAdd
     return templateAddress;
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -12,4 +12,4 @@ namespace railvox {
 // the address the About box's template carries.
 QString HomePageAddress(const QString& programFolder, const QString& templateAddress);
 
-}  // namespace railvox
+} // namespace railvox

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build pkg-config g++
+  cmake ninja-build pkg-config g++ clang-format-14
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev libavahi-client-dev
   libdbus-1-dev dbus-daemon

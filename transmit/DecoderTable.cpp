@@ -229,7 +229,8 @@ void DecoderTable::QueueBroadcastStop()
 int DecoderTable::NextRefreshIndex()
 {
     auto holdsSpeedPacket = [this](int i) { return Refreshed(i); };
-    const int first = refreshCursor < 0 ? 0 : refreshCursor >= decoderCount ? decoderCount : refreshCursor + 1;
+    const int first = refreshCursor < 0 ? 0 : refreshCursor >= decoderCount ? decoderCount
+                                                                            : refreshCursor + 1;
     for (int i = first; i < decoderCount; ++i) {
         if (holdsSpeedPacket(i))
             return refreshCursor = i;

@@ -28,8 +28,8 @@ class TransmitLoop;
 class TransmitThread;
 
 enum class InterfaceState {
-    Off,        // never switched on, or switched off
-    On,         // the port is open and the loop is sending
+    Off, // never switched on, or switched off
+    On, // the port is open and the loop is sending
     OpenFailed, // the last switch-on could not open the port
     PortFailed, // the port's device failed while on; the loop has stopped
     LoopFailed, // the transmit loop ended on an error
@@ -71,7 +71,9 @@ public:
     LineHealthFigures LineHealthNow() const;
 
 private:
-    enum class Switched { Off, On, OpenFailed };
+    enum class Switched { Off,
+                          On,
+                          OpenFailed };
 
     // On the transmit thread; must not touch `thread_`.
     void LoopStopped(TraceLog& log, const std::string& error);

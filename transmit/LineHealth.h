@@ -19,7 +19,7 @@
 namespace railvox {
 
 struct LineHealthFigures {
-    long long underruns = 0;       // since the interface was switched on
+    long long underruns = 0; // since the interface was switched on
     std::int64_t longestHoleNs = 0;
     long long recentUnderruns = 0; // in the last minute
     std::int64_t recentLongestHoleNs = 0;

@@ -96,7 +96,7 @@ void TransmitLoop::SendPacket(const std::uint8_t* bytes, int length)
     // Handed over while the previous packet still fills the queue by less
     // than this one: a margin of up to a packet stays ahead of the FIFO.
     port_->WaitOutputBelow(length, kTransmitEmptyTimeoutMs); // a time-out does not stop the write
-    port_->WriteToPort(bytes, length);                 // the port reports line errors itself
+    port_->WriteToPort(bytes, length); // the port reports line errors itself
 }
 
 } // namespace railvox

@@ -26,13 +26,15 @@ class DecoderTable;
 class TrackPort;
 
 // Which packet of the refresh decoder is due next.
-enum class RefreshState { Speed = 1, FunctionGroup1 = 2, FunctionGroup2 = 3 };
+enum class RefreshState { Speed = 1,
+                          FunctionGroup1 = 2,
+                          FunctionGroup2 = 3 };
 
 // What one iteration did.
 enum class IterationResult {
-    Sent,       // a packet went to the port
-    Dropped,    // no port was set: the packet due was dropped
-    NoPacket,   // no queue entry and no decoder holding a speed packet
+    Sent, // a packet went to the port
+    Dropped, // no port was set: the packet due was dropped
+    NoPacket, // no queue entry and no decoder holding a speed packet
     PortFailed, // the port's device failed; nothing more can be sent on it
 };
 

@@ -22,8 +22,8 @@ namespace railvox {
 
 enum class TransmitThreadState {
     Running,
-    Paused,       // by Pause, or by itself after the port failed
-    Ended,        // an iteration threw; see error()
+    Paused, // by Pause, or by itself after the port failed
+    Ended, // an iteration threw; see error()
 };
 
 class TransmitThread {
@@ -53,7 +53,9 @@ public:
     std::string error() const;
 
 private:
-    enum class Request { Run, Pause, End };
+    enum class Request { Run,
+                         Pause,
+                         End };
 
     void Body();
     void RunIterations();

@@ -14,12 +14,14 @@
 namespace railvox {
 namespace {
 
-TraceLog& SilentLog() {
+TraceLog& SilentLog()
+{
     static TraceLog log("/dev/null", "1.1");
     return log;
 }
 
-void EncodeOnce(benchmark::State& state, std::vector<std::uint8_t> bytes, ExtraBit extraBit) {
+void EncodeOnce(benchmark::State& state, std::vector<std::uint8_t> bytes, ExtraBit extraBit)
+{
     SerialImage image;
     image.reserve(32);
     for (auto _ : state) {
@@ -29,7 +31,8 @@ void EncodeOnce(benchmark::State& state, std::vector<std::uint8_t> bytes, ExtraB
     }
 }
 
-void EncodeWithRetry(benchmark::State& state, std::vector<std::uint8_t> bytes) {
+void EncodeWithRetry(benchmark::State& state, std::vector<std::uint8_t> bytes)
+{
     SerialImage image;
     image.reserve(32);
     for (auto _ : state) {

@@ -40,14 +40,16 @@ namespace {
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
-double ThreadCpuSeconds(pthread_t thread) {
+double ThreadCpuSeconds(pthread_t thread)
+{
     clockid_t id;
     timespec t{};
     if (pthread_getcpuclockid(thread, &id) != 0 || clock_gettime(id, &t) != 0) return 0;
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double ProcessCpuSeconds() {
+double ProcessCpuSeconds()
+{
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
@@ -56,7 +58,8 @@ double ProcessCpuSeconds() {
 // A blocking loopback client that throws away whatever it is told.
 class Client {
 public:
-    explicit Client(int port) {
+    explicit Client(int port)
+    {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -69,7 +72,8 @@ public:
     ~Client() { ::close(fd_); }
     bool Ok() const { return ok_; }
     void Send(const std::string& text) { ok_ = ok_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()); }
-    void Discard() {
+    void Discard()
+    {
         char buffer[4096];
         while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
     }
@@ -79,7 +83,8 @@ private:
     bool ok_ = false;
 };
 
-std::vector<std::uint8_t> Speed28Packet(int address, int step) {
+std::vector<std::uint8_t> Speed28Packet(int address, int step)
+{
     const int code = step == 0 ? 0 : (step % 2 ? step / 2 + 2 : step / 2 + 17);
     const auto instruction = static_cast<std::uint8_t>(0x60 | code);
     return {static_cast<std::uint8_t>(address), instruction, static_cast<std::uint8_t>(address ^ instruction)};
@@ -88,7 +93,8 @@ std::vector<std::uint8_t> Speed28Packet(int address, int step) {
 // When the service had queued each change of address 3 (told right after QueuePacket).
 class QueuedTimes final : public LayoutListener {
 public:
-    void OnLocoChanged(const LayoutListener* origin, int address) override {
+    void OnLocoChanged(const LayoutListener* origin, int address) override
+    {
         if (origin && address == 3) times.push_back(NowNs());
     }
     void OnSwitchChanged(const LayoutListener*, int) override {}
@@ -101,19 +107,24 @@ struct Command {
     std::vector<std::uint8_t> bytes;
 };
 
-double Percentile(std::vector<double> values, double p) {
+double Percentile(std::vector<double> values, double p)
+{
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv)
+{
     int seconds = 20, clients = 20;
     double rate = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--seconds")) seconds = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--rate")) rate = std::atof(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--seconds"))
+            seconds = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--clients"))
+            clients = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--rate"))
+            rate = std::atof(argv[i + 1]);
     }
     QCoreApplication application(argc, argv);
 
@@ -140,7 +151,8 @@ int Run(int argc, char** argv) {
             phone.Discard();
             std::this_thread::sleep_for(std::chrono::milliseconds(200 + (i * 37) % 100));
         }
-        QMetaObject::invokeMethod(&application, [&] { application.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &application, [&] { application.quit(); }, Qt::QueuedConnection);
     });
     application.exec();
     latencyClient.join();

@@ -44,7 +44,8 @@ std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanosecond
 // A loopback client bound to 127.0.0.`peer`, reading lines on demand.
 class LineClient {
 public:
-    LineClient(int port, int peer) {
+    LineClient(int port, int peer)
+    {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -64,7 +65,8 @@ public:
     bool Ok() const { return ok_; }
     void Send(const std::string& text) { ok_ = ok_ && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size()); }
     // Reads until a line equal to `last` has arrived (or the socket ends); answers every line.
-    std::vector<std::string> Until(const std::string& last) {
+    std::vector<std::string> Until(const std::string& last)
+    {
         std::vector<std::string> lines;
         char buffer[4096];
         for (;;) {
@@ -86,7 +88,8 @@ private:
 };
 
 // The decoder address a packet is for, -1 for none (accessory, broadcast, idle).
-int AddressOf(const std::vector<std::uint8_t>& bytes) {
+int AddressOf(const std::vector<std::uint8_t>& bytes)
+{
     if (bytes.size() < 3) return -1;
     if (bytes[0] >= 1 && bytes[0] <= 127) return bytes[0];
     if (bytes[0] >= 0xC0 && bytes[0] <= 0xE7) return (bytes[0] & 0x3F) << 8 | bytes[1];
@@ -94,21 +97,24 @@ int AddressOf(const std::vector<std::uint8_t>& bytes) {
 }
 
 // A 28-step speed instruction with speed code 1 or 17: an emergency stop.
-bool IsEmergencyStop(const std::vector<std::uint8_t>& bytes) {
+bool IsEmergencyStop(const std::vector<std::uint8_t>& bytes)
+{
     const std::size_t at = bytes[0] >= 0xC0 ? 2 : 1;
     return bytes.size() > at && (bytes[at] & 0xC0) == 0x40 && (bytes[at] & 0x0F) == 0x01;
 }
 
 double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
-double Median(std::vector<double> values) {
+double Median(std::vector<double> values)
+{
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
 // Runs the event loop (the service's thread) until `done` or `limit` passes.
-bool Serve(QCoreApplication& application, const std::function<bool()>& done, std::chrono::seconds limit) {
+bool Serve(QCoreApplication& application, const std::function<bool()>& done, std::chrono::seconds limit)
+{
     const auto deadline = Clock::now() + limit;
     while (!done()) {
         if (Clock::now() > deadline) return false;
@@ -118,13 +124,18 @@ bool Serve(QCoreApplication& application, const std::function<bool()>& done, std
     return true;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv)
+{
     int clients = 20, locos = 32, room = -1, speed = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--clients")) clients = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--locos")) locos = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--room")) room = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--speed")) speed = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--clients"))
+            clients = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--locos"))
+            locos = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--room"))
+            room = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--speed"))
+            speed = std::atoi(argv[i + 1]);
     }
     QCoreApplication application(argc, argv);
 
@@ -157,7 +168,8 @@ int Run(int argc, char** argv) {
             ++clientsDone;
         });
     const auto t0 = Clock::now();
-    Serve(application, [&] { return clientsDone == clients; }, std::chrono::seconds(120));
+    Serve(
+        application, [&] { return clientsDone == clients; }, std::chrono::seconds(120));
     for (auto& t : threads) t.join();
     std::printf("%d clients x %d locomotives (speed %d of 126), refresh room %d: %d in the cycle, %d refused, in %.2f s\n",
                 clients, locos, speed, service.Layout().RefreshRoom(), acquired.load(), refused.load(),
@@ -166,8 +178,9 @@ int Run(int argc, char** argv) {
                 service.Layout().NetworkRefreshCount());
 
     // 2. The refresh period, once the speed queue has emptied.
-    Serve(application, [&] { return table.speedQueue.Count() == 0 && !service.Layout().HasWaitingSpeeds(); },
-          std::chrono::seconds(120));
+    Serve(
+        application, [&] { return table.speedQueue.Count() == 0 && !service.Layout().HasWaitingSpeeds(); },
+        std::chrono::seconds(120));
     packets.Take();
     const std::vector<int> inUse = service.Layout().AddressesInUse();
     std::map<int, std::vector<std::int64_t>> seen;
@@ -176,10 +189,12 @@ int Run(int argc, char** argv) {
             if (const int a = AddressOf(p.bytes); a > 0) seen[a].push_back(p.startNs);
     };
     // Until every decoder in use has had three packets of the cycle (two full rounds).
-    const bool rounds = Serve(application, [&] {
-        collect();
-        return std::all_of(inUse.begin(), inUse.end(), [&](int a) { return seen[a].size() >= 3; });
-    }, std::chrono::seconds(300));
+    const bool rounds = Serve(
+        application, [&] {
+            collect();
+            return std::all_of(inUse.begin(), inUse.end(), [&](int a) { return seen[a].size() >= 3; });
+        },
+        std::chrono::seconds(300));
     std::vector<double> gaps;
     double largest = 0;
     for (const int a : inUse) {
@@ -205,13 +220,15 @@ int Run(int argc, char** argv) {
     });
     std::int64_t broadcastNs = 0;
     std::map<int, std::int64_t> stoppedNs;
-    const bool allStopped = Serve(application, [&] {
-        for (const auto& p : packets.Take()) {
-            if (p.bytes == std::vector<std::uint8_t>{0x00, 0x61, 0x61} && broadcastNs == 0) broadcastNs = p.endNs;
-            if (const int a = AddressOf(p.bytes); a > 0 && IsEmergencyStop(p.bytes) && !stoppedNs.count(a)) stoppedNs[a] = p.endNs;
-        }
-        return broadcastNs != 0 && std::all_of(inUse.begin(), inUse.end(), [&](int a) { return stoppedNs.count(a) > 0; });
-    }, std::chrono::seconds(300));
+    const bool allStopped = Serve(
+        application, [&] {
+            for (const auto& p : packets.Take()) {
+                if (p.bytes == std::vector<std::uint8_t>{0x00, 0x61, 0x61} && broadcastNs == 0) broadcastNs = p.endNs;
+                if (const int a = AddressOf(p.bytes); a > 0 && IsEmergencyStop(p.bytes) && !stoppedNs.count(a)) stoppedNs[a] = p.endNs;
+            }
+            return broadcastNs != 0 && std::all_of(inUse.begin(), inUse.end(), [&](int a) { return stoppedNs.count(a) > 0; });
+        },
+        std::chrono::seconds(300));
     stopper.join();
     std::int64_t lastNs = 0;
     for (const auto& [a, ns] : stoppedNs) lastNs = std::max(lastNs, ns);

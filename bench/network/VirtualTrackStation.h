@@ -17,7 +17,8 @@ class VirtualTrackStation final : private TrackObserver {
 
 public:
     VirtualTrackStation() { hub_.Add(*this); }
-    ~VirtualTrackStation() override {
+    ~VirtualTrackStation() override
+    {
         service.Stop();
         station.SwitchOff();
         hub_.Remove(*this);
@@ -27,7 +28,8 @@ public:
 
     // Switches the track on and starts the servers asked for; false (and a
     // message on standard error) when either fails.
-    bool Start(bool withrottle, bool dccex) {
+    bool Start(bool withrottle, bool dccex)
+    {
         if (std::string why; !station.SwitchOn(why)) {
             std::fprintf(stderr, "cannot open the virtual track: %s\n", why.c_str());
             return false;
@@ -40,7 +42,8 @@ public:
     NetworkService service{station.Table(), station.Power()};
 
 private:
-    void OnTrackBytes(std::span<const TrackByte> bytes, int baud) override {
+    void OnTrackBytes(std::span<const TrackByte> bytes, int baud) override
+    {
         for (const TrackByte& b : bytes) packets.Add(b.lineTimeNs, b.value, baud);
     }
 };

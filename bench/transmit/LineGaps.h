@@ -12,7 +12,7 @@ namespace railvox::bench {
 
 struct LineGap {
     std::int64_t fromNs; // the end of the frame before it
-    std::int64_t toNs;   // the start of the frame after it
+    std::int64_t toNs; // the start of the frame after it
     bool machines;
     std::int64_t Length() const { return toNs - fromNs; }
 };

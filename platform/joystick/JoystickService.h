@@ -11,10 +11,10 @@ namespace railvox {
 
 enum class JoyResult {
     Ok = 0,
-    NoDriver,    // the joystick subsystem could not be started
-    BadId,       // id outside 0 .. joyGetNumDevs() - 1
-    Unplugged,   // no joystick holds that id (now)
-    Busy,        // the id is captured already
+    NoDriver, // the joystick subsystem could not be started
+    BadId, // id outside 0 .. joyGetNumDevs() - 1
+    Unplugged, // no joystick holds that id (now)
+    Busy, // the id is captured already
     NotCaptured, // release of an id that has no capture
 };
 
@@ -32,8 +32,8 @@ struct JoyCaps {
     std::uint32_t yMin = 0, yMax = 0;
     std::uint32_t zMin = 0, zMax = 0;
     unsigned numAxes = 0;
-    unsigned numButtons = 0;   // at most four are reported
-    unsigned periodMin = 0;    // capture periods accepted, in ms
+    unsigned numButtons = 0; // at most four are reported
+    unsigned periodMin = 0; // capture periods accepted, in ms
     unsigned periodMax = 0;
 };
 

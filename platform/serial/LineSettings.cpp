@@ -21,11 +21,16 @@ std::optional<Parity> ParseParity(std::string_view value)
     if (value.size() != 1)
         return std::nullopt;
     switch (value[0]) {
-    case 'N': case 'n': return Parity::None;
-    case 'O': case 'o': return Parity::Odd;
-    case 'E': case 'e': return Parity::Even;
-    case 'M': case 'm': return Parity::Mark;
-    case 'S': case 's': return Parity::Space;
+    case 'N':
+    case 'n': return Parity::None;
+    case 'O':
+    case 'o': return Parity::Odd;
+    case 'E':
+    case 'e': return Parity::Even;
+    case 'M':
+    case 'm': return Parity::Mark;
+    case 'S':
+    case 's': return Parity::Space;
     default: return std::nullopt;
     }
 }

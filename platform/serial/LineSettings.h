@@ -8,10 +8,21 @@
 
 namespace railvox {
 
-enum class Parity : std::uint8_t { None, Odd, Even, Mark, Space };
-enum class StopBits : std::uint8_t { One, OnePointFive, Two };
-enum class RtsControl : std::uint8_t { Disabled, Enabled, Handshake, Toggle };
-enum class DtrControl : std::uint8_t { Disabled, Enabled, Handshake };
+enum class Parity : std::uint8_t { None,
+                                   Odd,
+                                   Even,
+                                   Mark,
+                                   Space };
+enum class StopBits : std::uint8_t { One,
+                                     OnePointFive,
+                                     Two };
+enum class RtsControl : std::uint8_t { Disabled,
+                                       Enabled,
+                                       Handshake,
+                                       Toggle };
+enum class DtrControl : std::uint8_t { Disabled,
+                                       Enabled,
+                                       Handshake };
 
 // A value-initialised block is all zero: binary off, no flow control of any
 // kind, no parity checking, RTS and DTR control disabled.
@@ -27,7 +38,7 @@ struct LineSettings {
     DtrControl dtrControl = DtrControl::Disabled;
     bool dsrSensitivity = false;
     bool outX = false; // XON/XOFF on output
-    bool inX = false;  // XON/XOFF on input
+    bool inX = false; // XON/XOFF on input
     bool errorChar = false;
     bool discardNull = false;
     RtsControl rtsControl = RtsControl::Disabled;

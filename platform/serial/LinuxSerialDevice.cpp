@@ -56,7 +56,7 @@ int RemainingMs(std::int64_t startNs, std::uint64_t totalMs)
 } // namespace
 
 std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& path, int& error,
-                                                         LinuxSystemCalls& calls)
+                                                           LinuxSystemCalls& calls)
 {
     SystemFd fd(calls, calls.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {

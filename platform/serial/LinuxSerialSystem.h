@@ -15,8 +15,8 @@ class TrackHub;
 // Where the virtual track device gets its time and puts its bytes.
 struct VirtualTrackSetup {
     const LineClock* clock = nullptr; // none: the monotonic clock
-    TrackHub* hub = nullptr;          // none: no in-process observers
-    std::string socketPath;           // empty: TrackSocketPath() when opened
+    TrackHub* hub = nullptr; // none: no in-process observers
+    std::string socketPath; // empty: TrackSocketPath() when opened
 };
 
 class LinuxSerialSystem final : public SerialSystem {

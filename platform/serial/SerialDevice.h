@@ -21,7 +21,7 @@
 namespace railvox {
 
 struct QueueStatus {
-    int inputQueue = 0;  // bytes received and not yet read
+    int inputQueue = 0; // bytes received and not yet read
     int outputQueue = 0; // bytes written and not yet handed to the transmitter
 };
 

@@ -11,11 +11,13 @@
 
 namespace railvox {
 
-enum class WaitResult { Signalled, TimedOut, Failed };
+enum class WaitResult { Signalled,
+                        TimedOut,
+                        Failed };
 
 class Signal {
 public:
-    Signal();  // not set; `Valid` is false if the system had no descriptor left
+    Signal(); // not set; `Valid` is false if the system had no descriptor left
     ~Signal();
     Signal(const Signal&) = delete;
     Signal& operator=(const Signal&) = delete;

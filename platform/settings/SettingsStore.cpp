@@ -14,14 +14,16 @@ namespace railvox {
 
 namespace {
 
-QString KeyPath(const std::string& section, const std::string& key) {
+QString KeyPath(const std::string& section, const std::string& key)
+{
     return QString::fromStdString(section) + QLatin1Char('/') + QString::fromStdString(key);
 }
 
 // An INI value read in a new process is text; written in this process it
 // may still be the integer itself. Anything that is not a whole 32-bit
 // number is rejected.
-bool ToInt(const QVariant& value, int& out) {
+bool ToInt(const QVariant& value, int& out)
+{
     if (value.typeId() == QMetaType::Int) {
         out = value.toInt();
         return true;
@@ -40,7 +42,8 @@ bool ToInt(const QVariant& value, int& out) {
 
 // Text as the user wrote it. An unquoted comma in a hand-edited file makes
 // the INI reader split the value into a list; join it back.
-bool ToText(const QVariant& value, std::string& out) {
+bool ToText(const QVariant& value, std::string& out)
+{
     if (value.typeId() == QMetaType::QStringList) {
         out = value.toStringList().join(QLatin1Char(',')).toStdString();
         return true;
@@ -53,7 +56,8 @@ bool ToText(const QVariant& value, std::string& out) {
 }
 
 // The file QSettings keeps a user's INI settings in on this platform.
-std::string UserSettingsPath() {
+std::string UserSettingsPath()
+{
     return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
             QLatin1String(SettingsStore::Organisation) + QLatin1Char('/') + QLatin1String(SettingsStore::Application) +
             QLatin1String(".ini"))
@@ -62,17 +66,20 @@ std::string UserSettingsPath() {
 
 } // namespace
 
-SettingsStore::SettingsStore() : filePath_(UserSettingsPath()) {
+SettingsStore::SettingsStore() : filePath_(UserSettingsPath())
+{
     Open();
 }
 
-SettingsStore::SettingsStore(const std::string& filePath) : filePath_(filePath) {
+SettingsStore::SettingsStore(const std::string& filePath) : filePath_(filePath)
+{
     Open();
 }
 
 // QSettings reads the file as soon as it is made, so the path is looked at
 // first: only a regular file or nothing at all is handed to it.
-void SettingsStore::Open() {
+void SettingsStore::Open()
+{
     const auto unread = [this](const std::string& why) {
         problem_ = "Railvox cannot read its settings from " + filePath_ + ": " + why +
                    ". It starts with its defaults and saves nothing; the file is left as it is.";
@@ -84,7 +91,7 @@ void SettingsStore::Open() {
     file_ = std::make_unique<QSettings>(QString::fromStdString(filePath_), QSettings::IniFormat);
     if (!Writable()) {
         unread(file_->status() == QSettings::FormatError ? "it is not a settings file (a line could not be read)"
-                                                          : "it could not be read");
+                                                         : "it could not be read");
         return;
     }
     if (const std::string why = SettingsSaveProblem(filePath_); !why.empty()) {
@@ -97,7 +104,8 @@ SettingsStore::~SettingsStore() = default;
 SettingsStore::SettingsStore(SettingsStore&&) noexcept = default;
 SettingsStore& SettingsStore::operator=(SettingsStore&&) noexcept = default;
 
-int SettingsStore::GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const {
+int SettingsStore::GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const
+{
     const QVariant value = file_ ? file_->value(KeyPath(section, key)) : QVariant();
     int result = defaultValue;
     if (!value.isValid() || !ToInt(value, result)) {
@@ -107,7 +115,8 @@ int SettingsStore::GetProfileInt(const std::string& section, const std::string& 
 }
 
 std::string SettingsStore::GetProfileString(const std::string& section, const std::string& key,
-                                            const std::string& defaultValue) const {
+                                            const std::string& defaultValue) const
+{
     const QVariant value = file_ ? file_->value(KeyPath(section, key)) : QVariant();
     std::string result;
     if (!value.isValid() || !ToText(value, result)) {
@@ -116,19 +125,22 @@ std::string SettingsStore::GetProfileString(const std::string& section, const st
     return result;
 }
 
-bool SettingsStore::WriteProfileInt(const std::string& section, const std::string& key, int value) {
+bool SettingsStore::WriteProfileInt(const std::string& section, const std::string& key, int value)
+{
     return Write(section, key, QVariant(value));
 }
 
 bool SettingsStore::WriteProfileString(const std::string& section, const std::string& key,
-                                       const std::string& text) {
+                                       const std::string& text)
+{
     return Write(section, key, QVariant(QString::fromStdString(text)));
 }
 
 // QSettings reads the file on first use and keeps the first error it met. A
 // write rewrites the whole file from what could be parsed, so once reading
 // failed the store writes nothing more.
-bool SettingsStore::Writable() {
+bool SettingsStore::Writable()
+{
     if (!file_) {
         return false;
     }
@@ -136,7 +148,8 @@ bool SettingsStore::Writable() {
     return file_->status() == QSettings::NoError;
 }
 
-bool SettingsStore::Write(const std::string& section, const std::string& key, const QVariant& value) {
+bool SettingsStore::Write(const std::string& section, const std::string& key, const QVariant& value)
+{
     if (!Writable()) {
         return false;
     }

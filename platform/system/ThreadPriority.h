@@ -6,8 +6,8 @@ namespace railvox {
 
 enum class ThreadPriority {
     Normal,
-    AboveNormal,  // a raised share of the ordinary scheduler, never real time
-    Highest,      // real time just below TimeCritical: feeds a time-critical thread
+    AboveNormal, // a raised share of the ordinary scheduler, never real time
+    Highest, // real time just below TimeCritical: feeds a time-critical thread
     TimeCritical, // a real-time class: only for threads that always block soon
 };
 

@@ -16,7 +16,7 @@ struct VersionInfo {
     int majorVersion = 0;
     int minorVersion = 0;
     std::string servicePack; // Windows: the service-pack text
-    std::string systemName;  // POSIX: uname's sysname, release and machine
+    std::string systemName; // POSIX: uname's sysname, release and machine
     std::string release;
     std::string machine;
 };

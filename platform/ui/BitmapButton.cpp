@@ -58,4 +58,4 @@ void BitmapButton::DrawItem(const DrawItemStruct& item)
     item.dc.BitBlt(item.itemRect.left, item.itemRect.top, *picture);
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -45,4 +45,4 @@ private:
 // The picture resource `name`; a null image when there is none.
 QImage LoadBitmapResource(const QString& name);
 
-}  // namespace railvox
+} // namespace railvox

@@ -74,7 +74,7 @@ void SetTrackbarPosition(QSlider& slider, int position)
 {
     position = std::clamp(position, slider.minimum(), slider.maximum());
     slider.setValue(slider.orientation() != Qt::Vertical ? position
-                                                          : slider.maximum() + slider.minimum() - position);
+                                                         : slider.maximum() + slider.minimum() - position);
 }
 
 SliderCtrl::SliderCtrl(QWidget* control) : slider_(qobject_cast<QSlider*>(control)) {}

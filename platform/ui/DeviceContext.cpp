@@ -15,7 +15,7 @@ namespace {
 
 struct Span {
     int x0 = 0;
-    int x1 = 0;  // exclusive; x0 == x1 is an empty row
+    int x1 = 0; // exclusive; x0 == x1 is an empty row
     bool Has(int x) const { return x >= x0 && x < x1; }
 };
 
@@ -58,7 +58,7 @@ double ScreenAngle(double dx, double dy)
     return a;
 }
 
-}  // namespace
+} // namespace
 
 DeviceContext::DeviceContext(QImage& target, QFont font) : image_(target)
 {
@@ -324,4 +324,4 @@ void DeviceContext::BitBlt(int x, int y, const QImage& picture)
             Plot(x + px, y + py, QColor::fromRgb(rgb.pixel(px, py)));
 }
 
-}  // namespace railvox
+} // namespace railvox

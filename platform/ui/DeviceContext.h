@@ -18,7 +18,8 @@ namespace railvox {
 
 // A one-pixel pen, or none.
 struct Pen {
-    enum class Style { Solid, Null };
+    enum class Style { Solid,
+                       Null };
     Style style = Style::Solid;
     QColor colour = Qt::black;
 
@@ -30,7 +31,8 @@ struct Pen {
 
 // A solid brush, or the null (hollow) brush.
 struct Brush {
-    enum class Style { Solid, Null };
+    enum class Style { Solid,
+                       Null };
     Style style = Style::Solid;
     QColor colour = Qt::white;
 
@@ -40,10 +42,12 @@ struct Brush {
     friend bool operator==(const Brush&, const Brush&) = default;
 };
 
-enum class BkMode { Opaque, Transparent };
+enum class BkMode { Opaque,
+                    Transparent };
 
 // How DrawState renders its text: as is, or embossed like a disabled caption.
-enum class DrawStateStyle { Normal, Disabled };
+enum class DrawStateStyle { Normal,
+                            Disabled };
 
 // Drawing on an image with the rules of the classic Windows device context,
 // so that drawing code written to pixel coordinates lands on those pixels.
@@ -168,4 +172,4 @@ private:
     std::vector<State> saved_;
 };
 
-}  // namespace railvox
+} // namespace railvox

@@ -226,7 +226,7 @@ QWidget* Dialog::MakeControl(const ControlTemplate& c)
     case ControlKind::AutoRadioButton: {
         auto* radio = new QRadioButton(c.text, client_);
         radio->setStyle(DialogStyle::Instance());
-        radio->setAutoExclusive(false);  // its QButtonGroup makes it exclusive
+        radio->setAutoExclusive(false); // its QButtonGroup makes it exclusive
         widget = radio;
         break;
     }
@@ -581,8 +581,7 @@ void Dialog::SetDlgItemText(int id, const QString& text)
         const int index = TemplateIndexOf(id);
         if (index >= 0)
             FitOneLineText(label, DialogUnitsToPixels(template_.controls[static_cast<std::size_t>(index)].rect));
-    }
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control))
         button->setText(text);
     else if (auto* box = qobject_cast<QGroupBox*>(control))
         box->setTitle(text);
@@ -691,8 +690,7 @@ void Dialog::DeclareWithoutMinMaxButtons()
     if (w.appWindow || w.minimizeBox || w.maximizeBox)
         return;
     QWindow* handle = windowHandle();
-    if (handle == nullptr || handle->handle() == nullptr
-        || handle->property(kX11WindowTypeProperty).toInt() == kX11ToolbarWindowType)
+    if (handle == nullptr || handle->handle() == nullptr || handle->property(kX11WindowTypeProperty).toInt() == kX11ToolbarWindowType)
         return;
     handle->setProperty(kX11WindowTypeProperty, kX11ToolbarWindowType);
     const Qt::WindowFlags flags = handle->flags();

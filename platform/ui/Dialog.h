@@ -173,7 +173,7 @@ private:
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
     std::unique_ptr<SystemMenu> systemMenu_;
-    std::vector<QWidget*> controls_;  // template order; owned by client_
+    std::vector<QWidget*> controls_; // template order; owned by client_
     std::map<std::pair<int, Notify>, std::function<void()>> commands_;
     QtTimerSource ownTimers_;
     TimerSource* timers_ = &ownTimers_;

@@ -18,4 +18,4 @@ private:
     std::function<bool(QEvent*)> handler;
 };
 
-}  // namespace railvox
+} // namespace railvox

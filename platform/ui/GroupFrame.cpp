@@ -6,8 +6,8 @@ namespace railvox {
 
 namespace {
 
-constexpr int kTitleIndent = 6;   // from the frame's left edge to the title's gap
-constexpr int kTitlePadding = 2;  // on both sides of the title, within the gap
+constexpr int kTitleIndent = 6; // from the frame's left edge to the title's gap
+constexpr int kTitlePadding = 2; // on both sides of the title, within the gap
 
 } // namespace
 

@@ -173,4 +173,4 @@ bool OwnerDrawButton::HandleMouse(QMouseEvent* event)
     return true;
 }
 
-}  // namespace railvox
+} // namespace railvox

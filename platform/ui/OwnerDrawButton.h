@@ -33,8 +33,8 @@ namespace railvox {
 class ForwardingFilter;
 
 struct ItemState {
-    bool selected = false;  // pressed
-    bool focus = false;     // has the keyboard focus
+    bool selected = false; // pressed
+    bool focus = false; // has the keyboard focus
     bool disabled = false;
 };
 
@@ -55,8 +55,8 @@ public:
 
     // Operations on the attached button; before attaching (or after its
     // window is gone) they read empty values and change nothing.
-    PixelRect GetClientRect() const;       // (0, 0, width, height)
-    PixelRect GetWindowRectInParent() const;  // in the parent's client pixels
+    PixelRect GetClientRect() const; // (0, 0, width, height)
+    PixelRect GetWindowRectInParent() const; // in the parent's client pixels
     QString GetWindowText() const;
     std::uint32_t GetStyle() const;
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
@@ -91,4 +91,4 @@ private:
     bool forwarding = false;
 };
 
-}  // namespace railvox
+} // namespace railvox

@@ -37,4 +37,4 @@ struct PixelRect {
     friend constexpr bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
-}  // namespace railvox
+} // namespace railvox

@@ -29,4 +29,4 @@ Region Region::CreatePolygonRgn(std::span<const QPoint> points)
     return Region(QRegion(polygon, Qt::OddEvenFill));
 }
 
-}  // namespace railvox
+} // namespace railvox

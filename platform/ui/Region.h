@@ -24,7 +24,7 @@ namespace railvox {
 //   the polygon by the even-odd rule (edges on the left and top included).
 class Region {
 public:
-    Region() = default;  // empty
+    Region() = default; // empty
     explicit Region(QRegion pixels) : pixels_(std::move(pixels)) {}
 
     static Region CreateRectRgn(int left, int top, int right, int bottom);
@@ -76,4 +76,4 @@ void ForEachEllipseRow(int left, int top, int right, int bottom, RowFn row)
     }
 }
 
-}  // namespace railvox
+} // namespace railvox

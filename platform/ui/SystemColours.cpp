@@ -31,4 +31,4 @@ QColor GetSysColor(SysColour which)
     return SysColourFrom(QGuiApplication::palette(), which);
 }
 
-}  // namespace railvox
+} // namespace railvox

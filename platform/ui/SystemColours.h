@@ -16,7 +16,13 @@ namespace railvox {
 //   DkShadow3D  the outer, darkest edge      (QPalette::Shadow)
 //   BtnText     the caption of a button      (QPalette::ButtonText)
 //   Highlight   what is chosen or in force   (QPalette::Highlight)
-enum class SysColour { BtnFace, BtnHighlight, Light3D, BtnShadow, DkShadow3D, BtnText, Highlight };
+enum class SysColour { BtnFace,
+                       BtnHighlight,
+                       Light3D,
+                       BtnShadow,
+                       DkShadow3D,
+                       BtnText,
+                       Highlight };
 
 // The colour of one role in the given palette (active colour group).
 QColor SysColourFrom(const QPalette& palette, SysColour which);
@@ -25,4 +31,4 @@ QColor SysColourFrom(const QPalette& palette, SysColour which);
 // controls read it at every draw so a palette change shows at the next paint.
 QColor GetSysColor(SysColour which);
 
-}  // namespace railvox
+} // namespace railvox

@@ -84,7 +84,7 @@ void SystemMenu::Rebuild()
         action->setChecked(item.checked);
         if (item.id == SC_CLOSE)
             action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-        action->setShortcutContext(Qt::WidgetShortcut);  // shown only; the window manager handles Alt+F4
+        action->setShortcutContext(Qt::WidgetShortcut); // shown only; the window manager handles Alt+F4
         const unsigned id = item.id;
         QObject::connect(action, &QAction::triggered, menu_, [this, id] { choose_(id); });
         actions_[index] = action;

@@ -24,7 +24,7 @@ namespace railvox {
 class SystemMenu {
 public:
     struct Item {
-        unsigned id = 0;  // 0 for a separator
+        unsigned id = 0; // 0 for a separator
         QString text;
         bool separator = false;
         bool checkable = false; // shown with a check mark when `checked`
@@ -51,10 +51,10 @@ public:
 private:
     void Rebuild();
 
-    std::vector<Item> items_;  // in the order the commands were added
-    std::vector<QAction*> actions_;  // the action of each item; null for a separator
+    std::vector<Item> items_; // in the order the commands were added
+    std::vector<QAction*> actions_; // the action of each item; null for a separator
     Choose choose_;
-    QMenu* menu_ = nullptr;  // owned
+    QMenu* menu_ = nullptr; // owned
 };
 
 } // namespace railvox

@@ -29,7 +29,7 @@ public:
     bool Stop(int id) override;
 
 private:
-    QObject owner_;  // parent of the timers
+    QObject owner_; // parent of the timers
     std::map<int, QTimer*> timers_;
 };
 

@@ -14,7 +14,7 @@ QEvent::Type MessageEvent::EventType()
 }
 
 namespace {
-const CurrentMessage* current = nullptr;  // GUI thread only
+const CurrentMessage* current = nullptr; // GUI thread only
 }
 
 const CurrentMessage* GetCurrentMessage()

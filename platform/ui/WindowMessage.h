@@ -28,7 +28,9 @@ inline constexpr unsigned WM_VSCROLL = 0x0115;
 inline constexpr unsigned WM_USER = 0x0400;
 
 // Notification codes carried in the high word of a WM_COMMAND's wParam.
-enum class Notify : unsigned { Clicked = 0, SelChange = 1, EditChange = 5 };
+enum class Notify : unsigned { Clicked = 0,
+                               SelChange = 1,
+                               EditChange = 5 };
 
 // Command ids of the OK and Cancel buttons, and results of a modal run.
 inline constexpr int IDOK = 1;
@@ -50,7 +52,9 @@ constexpr unsigned HighWord(std::uintptr_t value) { return static_cast<unsigned>
 // The Qt event that carries a message to a widget.
 class MessageEvent final : public QEvent {
 public:
-    enum class Route { ThroughHooks, OwnHandling, Posted };
+    enum class Route { ThroughHooks,
+                       OwnHandling,
+                       Posted };
     MessageEvent(const Message& message, Route route);
     static QEvent::Type EventType();
 

@@ -37,8 +37,11 @@ QList<QRgb> SixteenColours()
 constexpr int kWidth = 63;
 constexpr int kHeight = 39;
 
-enum class Look { Up, Down, Focused };
-enum class Kind { Ok, Cancel };
+enum class Look { Up,
+                  Down,
+                  Focused };
+enum class Kind { Ok,
+                  Cancel };
 
 void Line(QPainter& p, QColor c, int x0, int y0, int x1, int y1)
 {
@@ -154,8 +157,8 @@ void DrawWave(QPainter& p, int s, int x0, int yHigh, int yLow, std::initializer_
     int x = x0;
     bool high = true;
     for (int w : widths) {
-        p.drawRect(x, high ? yHigh : yLow, w * s + s, s);  // the level
-        p.drawRect(x, yHigh, s, yLow - yHigh + s);          // the edge before it
+        p.drawRect(x, high ? yHigh : yLow, w * s + s, s); // the level
+        p.drawRect(x, yHigh, s, yLow - yHigh + s); // the edge before it
         x += w * s;
         high = !high;
     }
@@ -178,7 +181,7 @@ QImage AppIcon(int size)
     p.drawRect(0, 14 * s, size, s);
     p.setBrush(kGrey);
     for (int x = 1; x < 16; x += 3)
-        p.drawRect(x * s, 12 * s, s, 2 * s);  // sleepers
+        p.drawRect(x * s, 12 * s, s, 2 * s); // sleepers
     p.setBrush(kYellow);
     DrawWave(p, s, 2 * s, 2 * s, 8 * s, {2, 2, 2, 2, 4});
     p.end();
@@ -208,7 +211,7 @@ bool Save(const QImage& image, const QString& path)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

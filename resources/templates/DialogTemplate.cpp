@@ -42,11 +42,16 @@ bool Flags::*Lookup(const std::pair<const char*, bool Flags::*> (&names)[N], con
 bool ControlFlags::*FlagOf(const QString& name)
 {
     static const std::pair<const char*, bool ControlFlags::*> flags[] = {
-        {"ownerdraw", &ControlFlags::ownerDraw}, {"flat", &ControlFlags::flat},
-        {"group", &ControlFlags::group},         {"tabstop", &ControlFlags::tabStop},
-        {"disabled", &ControlFlags::disabled},   {"hidden", &ControlFlags::hidden},
-        {"vscroll", &ControlFlags::verticalScroll}, {"border", &ControlFlags::border},
-        {"vertical", &ControlFlags::vertical},   {"ticksboth", &ControlFlags::ticksBothSides},
+        {"ownerdraw", &ControlFlags::ownerDraw},
+        {"flat", &ControlFlags::flat},
+        {"group", &ControlFlags::group},
+        {"tabstop", &ControlFlags::tabStop},
+        {"disabled", &ControlFlags::disabled},
+        {"hidden", &ControlFlags::hidden},
+        {"vscroll", &ControlFlags::verticalScroll},
+        {"border", &ControlFlags::border},
+        {"vertical", &ControlFlags::vertical},
+        {"ticksboth", &ControlFlags::ticksBothSides},
         {"autoticks", &ControlFlags::autoTicks},
     };
     return Lookup(flags, name);
@@ -55,10 +60,14 @@ bool ControlFlags::*FlagOf(const QString& name)
 bool WindowFlags::*WindowFlagOf(const QString& name)
 {
     static const std::pair<const char*, bool WindowFlags::*> flags[] = {
-        {"popup", &WindowFlags::popup},           {"caption", &WindowFlags::caption},
-        {"sysmenu", &WindowFlags::systemMenu},    {"modalframe", &WindowFlags::modalFrame},
-        {"dialogframe", &WindowFlags::dialogFrame}, {"visible", &WindowFlags::visible},
-        {"minimizebox", &WindowFlags::minimizeBox}, {"maximizebox", &WindowFlags::maximizeBox},
+        {"popup", &WindowFlags::popup},
+        {"caption", &WindowFlags::caption},
+        {"sysmenu", &WindowFlags::systemMenu},
+        {"modalframe", &WindowFlags::modalFrame},
+        {"dialogframe", &WindowFlags::dialogFrame},
+        {"visible", &WindowFlags::visible},
+        {"minimizebox", &WindowFlags::minimizeBox},
+        {"maximizebox", &WindowFlags::maximizeBox},
         {"appwindow", &WindowFlags::appWindow},
     };
     return Lookup(flags, name);

@@ -7,13 +7,13 @@
 namespace railvox {
 
 // Decoder: address, speed, direction, STOP and the speed-step mode.
-inline constexpr int kAddressBox = 1000;       // combobox
-inline constexpr int kSpeedText = 1006;        // the speed step shown
-inline constexpr int kSpeedSlider = 1013;      // top is the mode's top step, bottom is 0
-inline constexpr int kDirectionButton = 1005;  // owner-drawn arrow
-inline constexpr int kStopButton = 1014;       // "STOP"
-inline constexpr int kSpeedModeButton = 1007;  // "14 | 28 | 128"
-inline constexpr int kModeText = 1017;         // the mode's top step shown
+inline constexpr int kAddressBox = 1000; // combobox
+inline constexpr int kSpeedText = 1006; // the speed step shown
+inline constexpr int kSpeedSlider = 1013; // top is the mode's top step, bottom is 0
+inline constexpr int kDirectionButton = 1005; // owner-drawn arrow
+inline constexpr int kStopButton = 1014; // "STOP"
+inline constexpr int kSpeedModeButton = 1007; // "14 | 28 | 128"
+inline constexpr int kModeText = 1017; // the mode's top step shown
 
 // Function keys.
 inline constexpr int kLightsButton = 1001; // "FL"
@@ -27,7 +27,15 @@ inline constexpr int kF7Button = 1011;
 inline constexpr int kF8Button = 1012;
 // In slot order: FL, then F1 to F8.
 inline constexpr std::array<int, 9> kFunctionKeyButtons = {
-    kLightsButton, kF1Button, kF2Button, kF3Button, kF4Button, kF5Button, kF6Button, kF7Button, kF8Button,
+    kLightsButton,
+    kF1Button,
+    kF2Button,
+    kF3Button,
+    kF4Button,
+    kF5Button,
+    kF6Button,
+    kF7Button,
+    kF8Button,
 };
 
 // Switches.

@@ -61,10 +61,14 @@ TEST_F(ControlPanelDecoder, EachFunctionKeyLightsAndQueuesItsGroup)
         PacketQueue DecoderTable::*queue;
     };
     const Key keys[] = {
-        {kLightsButton, 0, &DecoderTable::functionGroup1Queue}, {kF1Button, 1, &DecoderTable::functionGroup1Queue},
-        {kF2Button, 2, &DecoderTable::functionGroup1Queue}, {kF3Button, 3, &DecoderTable::functionGroup1Queue},
-        {kF4Button, 4, &DecoderTable::functionGroup1Queue}, {kF5Button, 5, &DecoderTable::functionGroup2Queue},
-        {kF6Button, 6, &DecoderTable::functionGroup2Queue}, {kF7Button, 7, &DecoderTable::functionGroup2Queue},
+        {kLightsButton, 0, &DecoderTable::functionGroup1Queue},
+        {kF1Button, 1, &DecoderTable::functionGroup1Queue},
+        {kF2Button, 2, &DecoderTable::functionGroup1Queue},
+        {kF3Button, 3, &DecoderTable::functionGroup1Queue},
+        {kF4Button, 4, &DecoderTable::functionGroup1Queue},
+        {kF5Button, 5, &DecoderTable::functionGroup2Queue},
+        {kF6Button, 6, &DecoderTable::functionGroup2Queue},
+        {kF7Button, 7, &DecoderTable::functionGroup2Queue},
         {kF8Button, 8, &DecoderTable::functionGroup2Queue},
     };
     for (const Key& key : keys) {
@@ -162,9 +166,9 @@ TEST_F(ControlPanelDecoder, TypedAddressesTakeDigitsOnlyAndStayWithinTheTable)
         std::vector<int> queued; // speed queue, one entry per queueing
         bool notice;
     } cases[] = {
-        {"-5", 5, "5", {5}, false},                                // no sign: only the 5 is taken
-        {"4a2", 42, "42", {4, 42}, false},                         // letters are refused
-        {"abc", 42, "42", {}, false},                              // nothing taken: the address stays
+        {"-5", 5, "5", {5}, false}, // no sign: only the 5 is taken
+        {"4a2", 42, "42", {4, 42}, false}, // letters are refused
+        {"abc", 42, "42", {}, false}, // nothing taken: the address stays
         {"99999", 10239, "10239", {9, 99, 999, 9999, 10239}, true}, // held at the last address
         {"10240", 10239, "10239", {1, 10, 102, 1024, 10239}, true},
     };

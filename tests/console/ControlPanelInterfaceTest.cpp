@@ -16,10 +16,10 @@
 namespace railvox::test {
 namespace {
 
+using railvox::testing::PseudoTerminal;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using railvox::testing::PseudoTerminal;
 
 using ControlPanelSwitch = PanelFixture;
 
@@ -54,8 +54,7 @@ TEST_F(ControlPanelSwitch, SwitchAddressesAreLimitedToOneToSixtyFour)
         int address;
         const char* shown;
         bool notice;
-    } cases[] = {{"70", 64, "64", true},  {"0", 1, "1", true},   {"-", 1, "1", false},
-                 {"x7", 7, "7", false}, {"645", 64, "64", false}, {"12", 12, "12", false}};
+    } cases[] = {{"70", 64, "64", true}, {"0", 1, "1", true}, {"-", 1, "1", false}, {"x7", 7, "7", false}, {"645", 64, "64", false}, {"12", 12, "12", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         HideNotice();

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
-constexpr std::uint32_t kForward = 0;     // stick pushed away
+constexpr std::uint32_t kForward = 0; // stick pushed away
 constexpr std::uint32_t kCentre = 32768;
 constexpr std::uint32_t kBack = 65535;
 
@@ -149,11 +149,11 @@ TEST_F(ControlPanelJoystick, OnlyTheFirstHeldButtonActs)
         std::uint32_t flags;
         int lights, direction;
     } presses[] = {
-        {JOY_BUTTON1 | JOY_BUTTON2, 1, 1},   // as button 1: lights on
-        {JOY_BUTTON3 | JOY_BUTTON4, 1, 0},   // as button 3: backward
-        {JOY_BUTTON1 | JOY_BUTTON3, 0, 0},   // lights off again
-        {JOY_BUTTON2, 0, 1},                 // forward
-        {0, 0, 1},                           // nothing
+        {JOY_BUTTON1 | JOY_BUTTON2, 1, 1}, // as button 1: lights on
+        {JOY_BUTTON3 | JOY_BUTTON4, 1, 0}, // as button 3: backward
+        {JOY_BUTTON1 | JOY_BUTTON3, 0, 0}, // lights off again
+        {JOY_BUTTON2, 0, 1}, // forward
+        {0, 0, 1}, // nothing
     };
     for (const auto& press : presses) {
         SCOPED_TRACE(press.flags);

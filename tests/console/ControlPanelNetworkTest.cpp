@@ -49,7 +49,8 @@ public:
                 return false;
             lines_.remove(0, at + 1);
             return true;
-        }, 5000);
+        },
+                               5000);
     }
     void Close() { socket_.disconnectFromHost(); }
 
@@ -91,8 +92,7 @@ TEST_F(ControlPanelNetwork, MenuItemSwitchesTheServersAndTheChoiceIsRemembered)
     // Found by command id: the menu has more items than the panel's own.
     const auto& items = panel->GetSystemMenu()->Items();
     const auto positionOf = [&items](unsigned id) {
-        return std::find_if(items.begin(), items.end(), [id](const SystemMenu::Item& item) { return item.id == id; })
-               - items.begin();
+        return std::find_if(items.begin(), items.end(), [id](const SystemMenu::Item& item) { return item.id == id; }) - items.begin();
     };
     const auto missing = static_cast<std::ptrdiff_t>(items.size());
     ASSERT_LT(positionOf(ControlPanelDlg::kCommandNetwork), missing);

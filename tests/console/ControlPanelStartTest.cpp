@@ -23,8 +23,8 @@
 namespace railvox::test {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 
 using ControlPanelStart = PanelFixture;
 
@@ -88,7 +88,7 @@ TEST_F(ControlPanelStart, ListsHoldEveryNumberInOrder)
         int id, first, count;
     };
     for (const List& list : {List{kAddressBox, 0, 10240}, List{kJoystick1AddressBox, 0, 124},
-                              List{kJoystick2AddressBox, 0, 124}, List{kSwitchAddressBox, 1, 64}}) {
+                             List{kJoystick2AddressBox, 0, 124}, List{kSwitchAddressBox, 1, 64}}) {
         QComboBox* combo = Combo(list.id);
         ASSERT_EQ(combo->count(), list.count) << list.id;
         EXPECT_EQ(combo->itemText(0).toInt(), list.first) << list.id;

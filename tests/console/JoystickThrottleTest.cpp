@@ -158,8 +158,12 @@ TEST_F(JoystickThrottleTest, StickZonesSplitTheYRangeInThirds)
     };
     // 0..65535: a third is 21845.
     const Row rows[] = {
-        {0, StickZone::forward},     {21844, StickZone::forward}, {21845, StickZone::centre},
-        {43690, StickZone::centre},  {43691, StickZone::back},    {65535, StickZone::back},
+        {0, StickZone::forward},
+        {21844, StickZone::forward},
+        {21845, StickZone::centre},
+        {43690, StickZone::centre},
+        {43691, StickZone::back},
+        {65535, StickZone::back},
     };
     for (const Row& row : rows) {
         const std::string line = Move(row.y);
@@ -263,11 +267,11 @@ TEST_F(JoystickThrottleTest, AnalogStickPositionIsTheSpeedPercentage)
         int step; // 28-step mode: percent x 0.28, truncated
     };
     const Row rows[] = {
-        {0, 65535, 0, 0},         // 0 %
-        {0, 65535, 32767, 14},    // 50 %
-        {0, 65535, 65535, 28},    // 100 %
-        {0, 65535, 16384, 7},     // 25 %
-        {1000, 65535, 0, 0},      // below the minimum: negative, taken as 0
+        {0, 65535, 0, 0}, // 0 %
+        {0, 65535, 32767, 14}, // 50 %
+        {0, 65535, 65535, 28}, // 100 %
+        {0, 65535, 16384, 7}, // 25 %
+        {1000, 65535, 0, 0}, // below the minimum: negative, taken as 0
         {1000, 65535, 1000, 0},
     };
     for (const Row& row : rows) {

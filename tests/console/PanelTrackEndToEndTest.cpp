@@ -141,11 +141,15 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
     const Packet stopped3 = Slot(&DecoderTable::GetSpeedPacket, 3);
     ASSERT_TRUE(listener.WaitFor(stopped3, 0, 6));
 
-    Act("slider to 10", [&] { Slide(10); }, &DecoderTable::GetSpeedPacket, 3, 3);
-    Act("F1", [&] { Click(kF1Button); }, &DecoderTable::GetFunctionGroup1Packet, 3, 3);
-    Act("STOP", [&] { Click(kStopButton); }, &DecoderTable::GetSpeedPacket, 3, 3);
+    Act(
+        "slider to 10", [&] { Slide(10); }, &DecoderTable::GetSpeedPacket, 3, 3);
+    Act(
+        "F1", [&] { Click(kF1Button); }, &DecoderTable::GetFunctionGroup1Packet, 3, 3);
+    Act(
+        "STOP", [&] { Click(kStopButton); }, &DecoderTable::GetSpeedPacket, 3, 3);
     EXPECT_EQ(steps.back().packet, (Packet{0x03, 0x61, 0x62})); // the emergency stop, forward
-    Act("switch 2 thrown",
+    Act(
+        "switch 2 thrown",
         [&] {
             Type(kSwitchAddressBox, "2");
             Click(kThrownButton);
@@ -230,7 +234,8 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
     polls.FireAll();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return panel->m_throttles[0]->state == ThrottleState::state_accellerate;
-    }, 5000));
+    },
+                                5000));
 
     // Every tick at 750 ms: the step rises every second tick (1.5 s), the
     // new speed packet goes out, and the panel shows the decoder's step.

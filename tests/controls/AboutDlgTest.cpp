@@ -139,5 +139,5 @@ TEST_F(AboutDlgTest, MissingPictureStopsTheBoxFromOpening)
     EXPECT_NO_THROW(AboutDlg());
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

@@ -41,7 +41,7 @@ TEST_F(ArrowButtonTest, BecomesAnEvenSquareWithItsTriangle)
 
 TEST_F(ArrowButtonTest, VerticesForEveryDirection)
 {
-    Attach(38, 41);  // m = 38, k = 30
+    Attach(38, 41); // m = 38, k = 30
     struct Case {
         int direction;
         std::array<QPoint, 4> arrow;
@@ -91,7 +91,7 @@ TEST_F(ArrowButtonTest, FaceIsArrowheadWithALighterNotch)
 
 TEST_F(ArrowButtonTest, BevelStrokesUseTheTipColumnOfTheLines)
 {
-    Attach(38, 41);  // S = 37, c = 18
+    Attach(38, 41); // S = 37, c = 18
     button.SetArrowDirection(ArrowButton::kUp);
     const QImage raised = ButtonWindow::Draw(button, ItemState{});
     EXPECT_EQ(QColor(raised.pixel(18, 0)), kHighlight) << "the highlight starts at (c, 0)";
@@ -171,5 +171,5 @@ TEST_F(ArrowButtonTest, EmptyCaptionDrawsNoText)
     EXPECT_TRUE(PixelsOf(image, kText).empty());
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

@@ -28,7 +28,7 @@ inline const QColor kHighlight(255, 255, 0);
 inline const QColor kDarkShadow(0, 0, 255);
 inline const QColor kLight(0, 255, 0);
 inline const QColor kShadow(255, 0, 0);
-inline const QColor kFace(40, 40, 40);  // darker than the light colours, as a face is
+inline const QColor kFace(40, 40, 40); // darker than the light colours, as a face is
 inline const QColor kText(10, 20, 30);
 
 inline void UseTestPalette()
@@ -133,4 +133,4 @@ protected:
     }
 };
 
-}  // namespace railvox::test
+} // namespace railvox::test

@@ -29,9 +29,15 @@ struct AngleCase {
 TEST(ColourAtAngle, BlendsWhiteIntoBlackByDirection)
 {
     const AngleCase cases[] = {
-        {2.356, -2.356, 255},       {2.356, 0.0, 37},           {2.356, 1.570796327, 36},
-        {2.356, -1.570796327, 217}, {2.356, 3.141592654, 216},  {1.88, -1.570796327, 248},
-        {1.88, 1.570796327, 5},     {1.88, 0.0, 88},            {1.88, 3.141592654, 165},
+        {2.356, -2.356, 255},
+        {2.356, 0.0, 37},
+        {2.356, 1.570796327, 36},
+        {2.356, -1.570796327, 217},
+        {2.356, 3.141592654, 216},
+        {1.88, -1.570796327, 248},
+        {1.88, 1.570796327, 5},
+        {1.88, 0.0, 88},
+        {1.88, 3.141592654, 165},
     };
     for (const AngleCase& c : cases)
         EXPECT_EQ(ColourAtAngle(c.angle, kWhite, kBlack, c.k), QColor(c.grey, c.grey, c.grey))
@@ -137,5 +143,5 @@ TEST_F(CircleDrawing, TwoHalfCirclesMakeTheWholeShadedCircle)
     EXPECT_EQ(halves, image);
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

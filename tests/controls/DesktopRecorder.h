@@ -25,4 +25,4 @@ struct DesktopRecorder {
     }
 };
 
-}  // namespace railvox::test
+} // namespace railvox::test

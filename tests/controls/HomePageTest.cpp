@@ -41,5 +41,5 @@ TEST(HomePage, ProgramOutsideAnInstallationOpensTheTemplatesAddress)
         << "a folder of that name is no README";
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

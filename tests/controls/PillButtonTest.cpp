@@ -230,5 +230,5 @@ TEST_F(PillButtonTest, FlatCapsuleHasDarkOuterAndLightInnerEdges)
         EXPECT_EQ(QColor(image.pixel(end.at)), end.colour) << end.at.x() << "," << end.at.y();
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

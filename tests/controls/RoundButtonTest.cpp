@@ -45,7 +45,7 @@ TEST_F(RoundButtonTest, AttachingMakesASquareCircleAtTheSameCorner)
 
 TEST_F(RoundButtonTest, RimAndFocusRingsLieAtTheirRadii)
 {
-    Attach(23, 22);  // centre (11, 11), radius 10
+    Attach(23, 22); // centre (11, 11), radius 10
     const QImage plain = ButtonWindow::Draw(button, ItemState{});
     EXPECT_EQ(PixelsWhere(plain, IsOuterBlend), Circle(11, 11, 10));
     EXPECT_EQ(PixelsWhere(plain, IsInnerBlend), Circle(11, 11, 9));
@@ -65,7 +65,7 @@ TEST_F(RoundButtonTest, CaptionIsCentredAndClippedInsideTheRim)
     Attach(23, 22, QStringLiteral("WWWWWWWW"));
     for (bool focus : {false, true}) {
         const QImage image = ButtonWindow::Draw(button, ItemState{.focus = focus});
-        const int r = focus ? 7 : 8;  // radius - 3 with focus, radius - 2 without
+        const int r = focus ? 7 : 8; // radius - 3 with focus, radius - 2 without
         const Region clip = Region::CreateEllipticRgn(11 - r, 11 - r, 11 + r, 11 + r);
         const PixelSet text = PixelsOf(image, kText);
         ASSERT_FALSE(text.empty());
@@ -130,5 +130,5 @@ TEST_F(RoundButtonTest, DisabledCaptionIsEmbossedNotPrinted)
         EXPECT_TRUE(x > 2 && x < 20 && y > 2 && y < 20) << "embossed text inside the face " << x << "," << y;
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

@@ -44,11 +44,11 @@ TEST_F(ShapedButtonWindow, ClicksCountOnlyOnTheShape)
     };
     // (QTest reads the point (0, 0) as "the middle", so no case uses it.)
     const Case cases[] = {
-        {roundWidget, {11, 11}, true},  // centre of the circle
-        {roundWidget, {1, 1}, false},   // corner of the square, off the circle
+        {roundWidget, {11, 11}, true}, // centre of the circle
+        {roundWidget, {1, 1}, false}, // corner of the square, off the circle
         {roundWidget, {21, 21}, false},
-        {arrowWidget, {19, 20}, true},  // inside the triangle
-        {arrowWidget, {2, 2}, false},   // beside the tip
+        {arrowWidget, {19, 20}, true}, // inside the triangle
+        {arrowWidget, {2, 2}, false}, // beside the tip
         {arrowWidget, {35, 5}, false},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST_F(ShapedButtonWindow, LeavingTheShapeWhilePressedLiftsTheButton)
     QSignalSpy clicked(widget, &QAbstractButton::clicked);
     QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(37, 11));
     EXPECT_TRUE(widget->isDown());
-    QTest::mouseMove(widget, QPoint(1, 1));  // inside the rectangle, off the capsule
+    QTest::mouseMove(widget, QPoint(1, 1)); // inside the rectangle, off the capsule
     QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
@@ -101,5 +101,5 @@ TEST_F(ShapedButtonWindow, RepaintShowsTheDrawnFrameInsideTheShape)
             }
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

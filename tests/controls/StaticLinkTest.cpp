@@ -153,5 +153,5 @@ TEST_F(StaticLinkTest, CarriesItsRunTimeClassName)
     EXPECT_TRUE(link.IsKindOf(&CObject::classCObject));
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

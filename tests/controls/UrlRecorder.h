@@ -19,4 +19,4 @@ public slots:
     void Open(const QUrl& url) { opened.push_back(url); }
 };
 
-}  // namespace railvox::test
+} // namespace railvox::test

@@ -24,15 +24,18 @@ std::string Bytes(int decoderAddress, int pair, int output)
 
 TEST(BasicAccessoryLayout, AddressBitsSplitAcrossBothBytes)
 {
-    struct { int address, pair, output; const char* bytes; } const cases[] = {
+    struct {
+        int address, pair, output;
+        const char* bytes;
+    } const cases[] = {
         {1, 0, 1, "81 F9 78"},
         {63, 2, 0, "BF FC 43"},
-        {64, 3, 1, "80 EF 6F"},   // upper bits 001, complemented 110
+        {64, 3, 1, "80 EF 6F"}, // upper bits 001, complemented 110
         {64, 3, 0, "80 EE 6E"},
         {0, 0, 0, "80 F8 78"},
         {255, 1, 1, "BF CB 74"},
-        {511, 3, 1, "BF 8F 30"},  // all upper bits set: complemented 000
-        {5, 1, 3, "85 FB 7E"},    // only the output's lowest bit counts
+        {511, 3, 1, "BF 8F 30"}, // all upper bits set: complemented 000
+        {5, 1, 3, "85 FB 7E"}, // only the output's lowest bit counts
         {512, 0, 0, "refused"},
         {-1, 0, 0, "refused"},
         {1, 4, 0, "refused"},
@@ -46,10 +49,11 @@ class SwitchPackets : public ::testing::Test, protected testing::DecoderFakes {}
 
 TEST_F(SwitchPackets, SwitchNumbersMapOntoDecoderAndPair)
 {
-    struct { int sw, setting; const char* bytes; } const cases[] = {
-        {1, 1, "81 F9 78"}, {1, 0, "81 F8 79"}, {2, 1, "82 FB 79"}, {4, 0, "84 FE 7A"},
-        {5, 1, "85 F9 7C"}, {63, 0, "BF FC 43"}, {64, 1, "80 EF 6F"}, {64, 0, "80 EE 6E"},
-        {0, 1, "80 FF 7F"}, // switch 0: pair 3
+    struct {
+        int sw, setting;
+        const char* bytes;
+    } const cases[] = {
+        {1, 1, "81 F9 78"}, {1, 0, "81 F8 79"}, {2, 1, "82 FB 79"}, {4, 0, "84 FE 7A"}, {5, 1, "85 F9 7C"}, {63, 0, "BF FC 43"}, {64, 1, "80 EF 6F"}, {64, 0, "80 EE 6E"}, {0, 1, "80 FF 7F"}, // switch 0: pair 3
     };
     for (const auto& c : cases) {
         Decoder d(window, c.sw, log, notice);

@@ -57,9 +57,9 @@ TEST_F(DecoderOperations, StepUpSequences)
     } const cases[] = {
         {1, 0, {1, 1, 2, 2, 3, 3}, {1, 1, 2, 2, 3, 3}},
         {0, 0, {1, 1, 2}, {1, 1, 2}},
-        {1, 27, {0, 0, 0}, {28, 28, 28}},    // +1 reaches the top; +0; +1 is cut back
+        {1, 27, {0, 0, 0}, {28, 28, 28}}, // +1 reaches the top; +0; +1 is cut back
         {2, 0, {2, 4}, {2, 4}},
-        {2, 125, {0}, {126}},               // 127 cut back to 126
+        {2, 125, {0}, {126}}, // 127 cut back to 126
         {0, 13, {0, 0}, {14, 14}},
     };
     for (const auto& c : cases) {
@@ -83,7 +83,7 @@ TEST_F(DecoderOperations, StepDownSequences)
         std::vector<int> answers;
     } const cases[] = {
         {1, 3, {2, 1, 0, 0}},
-        {2, 1, {0}},          // not -1
+        {2, 1, {0}}, // not -1
         {2, 10, {8, 6}},
         {0, 10, {9, 9, 8, 8}}, // half steps, sharing the toggle with StepUp
     };
@@ -103,8 +103,17 @@ TEST_F(DecoderOperations, SpeedPercentUsesSinglePrecisionFactors)
         int percent;
         int step;
     } const cases[] = {
-        {0, 100, 14}, {1, 100, 28}, {2, 100, 125}, {0, 50, 7}, {1, 50, 14}, {2, 50, 62},
-        {1, -5, 0}, {1, 200, 28}, {2, 2147483647, 126}, {1, 1, 0}, {2, 1, 1},
+        {0, 100, 14},
+        {1, 100, 28},
+        {2, 100, 125},
+        {0, 50, 7},
+        {1, 50, 14},
+        {2, 50, 62},
+        {1, -5, 0},
+        {1, 200, 28},
+        {2, 2147483647, 126},
+        {1, 1, 0},
+        {2, 1, 1},
     };
     for (const auto& c : cases) {
         Decoder rec(window, 7, log, notice);
@@ -135,7 +144,7 @@ TEST_F(DecoderOperations, ModeChangeCutsTheStepAndCarriesTheLights)
     d.SetFunction(1, 1);
     EXPECT_EQ(Slot(&Decoder::GetFunctionGroup1Packet), "03 90 93");
     d.SetSpeedMode(0);
-    d.SetFunction(1, 0);                                           // 14 steps: FL travels in the speed packet
+    d.SetFunction(1, 0); // 14 steps: FL travels in the speed packet
     EXPECT_EQ(Slot(&Decoder::GetFunctionGroup1Packet), "03 90 93"); // untouched
     d.SetFunction(1, 1);
     EXPECT_EQ(Slot(&Decoder::GetSpeedPacket), "03 7F 7C");

@@ -119,20 +119,13 @@ TEST_F(MultifunctionPackets, ShowsOneRowPerByte)
         std::vector<std::string> rows;
         int clearedFrom;
     } const cases[] = {
-        {3, [](Decoder& d) { d.SetSpeed(0); },
-         {"3", "Address 00000011", "Speed 01100000", "XOR byte 01100011", "", "", ""}, 4},
-        {3, [](Decoder& d) { d.SetSpeedMode(2); d.SetSpeed(126); },
-         {"3", "Address 00000011", "Const 00111111", "Speed 11111111", "XOR byte 11000011", "", ""}, 5},
-        {10239, [](Decoder& d) { d.SetSpeed(0); },
-         {"10239", "Address (h) 11100111", "Address (l) 11111111", "Speed 01100000", "XOR byte 01111000", "", ""}, 5},
-        {128, [](Decoder& d) { d.SetSpeedMode(2); d.SetSpeed(7); },
-         {"128", "Address (h) 11000000", "Address (l) 10000000", "Const 00111111", "Speed 10001000",
-          "XOR byte 11110111", ""}, 6},
+        {3, [](Decoder& d) { d.SetSpeed(0); }, {"3", "Address 00000011", "Speed 01100000", "XOR byte 01100011", "", "", ""}, 4},
+        {3, [](Decoder& d) { d.SetSpeedMode(2); d.SetSpeed(126); }, {"3", "Address 00000011", "Const 00111111", "Speed 11111111", "XOR byte 11000011", "", ""}, 5},
+        {10239, [](Decoder& d) { d.SetSpeed(0); }, {"10239", "Address (h) 11100111", "Address (l) 11111111", "Speed 01100000", "XOR byte 01111000", "", ""}, 5},
+        {128, [](Decoder& d) { d.SetSpeedMode(2); d.SetSpeed(7); }, {"128", "Address (h) 11000000", "Address (l) 10000000", "Const 00111111", "Speed 10001000", "XOR byte 11110111", ""}, 6},
         // group packets leave row 0 as the last speed packet set it
-        {3, [](Decoder& d) { d.SetSpeed(0); d.SetFunction(2, 1); },
-         {"3", "Address 00000011", "Accessory 1 10000001", "XOR byte 10000010", "", "", ""}, 4},
-        {300, [](Decoder& d) { d.SetFunction(9, 1); },
-         {"", "Address (h) 11000001", "Address (l) 00101100", "Accessory 2 10111000", "XOR byte 01010101", "", ""}, 5},
+        {3, [](Decoder& d) { d.SetSpeed(0); d.SetFunction(2, 1); }, {"3", "Address 00000011", "Accessory 1 10000001", "XOR byte 10000010", "", "", ""}, 4},
+        {300, [](Decoder& d) { d.SetFunction(9, 1); }, {"", "Address (h) 11000001", "Address (l) 00101100", "Accessory 2 10111000", "XOR byte 01010101", "", ""}, 5},
     };
     for (const auto& c : cases) {
         window.Reset();
@@ -210,8 +203,16 @@ TEST(MultifunctionLayouts, Speed28CodesFollowTheIntermediateStepOrder)
 
 TEST(MultifunctionLayouts, LongAddressSplit)
 {
-    struct { int address; int high; int low; } const cases[] = {
-        {128, 0xC0, 0x80}, {255, 0xC0, 0xFF}, {256, 0xC1, 0x00}, {300, 0xC1, 0x2C}, {10239, 0xE7, 0xFF},
+    struct {
+        int address;
+        int high;
+        int low;
+    } const cases[] = {
+        {128, 0xC0, 0x80},
+        {255, 0xC0, 0xFF},
+        {256, 0xC1, 0x00},
+        {300, 0xC1, 0x2C},
+        {10239, 0xE7, 0xFF},
     };
     for (const auto& c : cases) {
         const LongAddress a = SplitLongAddress(c.address);

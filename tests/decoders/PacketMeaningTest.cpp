@@ -114,12 +114,18 @@ TEST(PacketMeaning, ClassifiesByKindAndLocoAddress)
         int loco;
     };
     const ClassCase cases[] = {
-        {"03 77 74", PacketClass::Speed, 3},        {"C4 D2 61 77", PacketClass::Speed, 1234},
-        {"03 3F FF C3", PacketClass::Speed, 3},     {"03 B9 BA", PacketClass::Functions, 3},
-        {"C1 2C 81 6C", PacketClass::Functions, 300}, {"03 DE 81 5C", PacketClass::Functions, 3},
-        {"03 EC 1C 06 F5", PacketClass::CvAccess, 3}, {"82 F8 7A", PacketClass::Accessory, -1},
-        {"FF 00 FF", PacketClass::Idle, -1},         {"00 00 00", PacketClass::Reset, 0},
-        {"00 61 61", PacketClass::Speed, 0},         {"03 3D 12 2C", PacketClass::Other, 3},
+        {"03 77 74", PacketClass::Speed, 3},
+        {"C4 D2 61 77", PacketClass::Speed, 1234},
+        {"03 3F FF C3", PacketClass::Speed, 3},
+        {"03 B9 BA", PacketClass::Functions, 3},
+        {"C1 2C 81 6C", PacketClass::Functions, 300},
+        {"03 DE 81 5C", PacketClass::Functions, 3},
+        {"03 EC 1C 06 F5", PacketClass::CvAccess, 3},
+        {"82 F8 7A", PacketClass::Accessory, -1},
+        {"FF 00 FF", PacketClass::Idle, -1},
+        {"00 00 00", PacketClass::Reset, 0},
+        {"00 61 61", PacketClass::Speed, 0},
+        {"03 3D 12 2C", PacketClass::Other, 3},
         {"03 60", PacketClass::Other, -1},
     };
     for (const ClassCase& c : cases) {

@@ -56,7 +56,7 @@ TEST_F(DebugWindowTest, RowsShowLabelsBitsAndTheIndex)
     EXPECT_EQ(window.GetDlgItemText(1031), "10239");
     window.ShowRow(0, -1, nullptr);
     EXPECT_EQ(window.GetDlgItemText(1031), "-1");
-    window.ShowRow(3, 0x1B3, "XOR byte");  // only the low 8 bits count
+    window.ShowRow(3, 0x1B3, "XOR byte"); // only the low 8 bits count
     EXPECT_EQ(Row(window, 3), (std::pair<QString, QString>{"10110011", "XOR byte"}));
     window.ShowRow(1, 0x3F, "Address");
     EXPECT_EQ(Row(window, 1), (std::pair<QString, QString>{"00111111", "Address"}));
@@ -77,7 +77,7 @@ TEST_F(DebugWindowTest, RowsShowLabelsBitsAndTheIndex)
     window.ClearRows(1);
     for (int row = 1; row <= 6; ++row)
         EXPECT_EQ(Row(window, row), (std::pair<QString, QString>{" ", " "})) << row;
-    EXPECT_EQ(window.GetDlgItemText(1031), "-1");  // row 0 is never cleared
+    EXPECT_EQ(window.GetDlgItemText(1031), "-1"); // row 0 is never cleared
     window.DestroyWindow();
 }
 
@@ -101,10 +101,10 @@ TEST_F(DebugWindowTest, RecordFormAndValidity)
         bool valid;
     } cases[] = {
         {"1,0,-1,-1,-1,-1,600,790,40,270, 1", true},
-        {"1,0,-1,-1,-1,-1,600,790,40,270,1", true},       // without the blank
-        {"1,0,-1,-1,-1,-1,600,790,40,270,   \t1", true},  // any amount of white space
-        {"1,0,-1,-1,-1,-1,600,790,40,270, 0", false},     // stale mark
-        {"1,0,-1,-1,-1,-1,600,790,40,270", false},        // ten numbers
+        {"1,0,-1,-1,-1,-1,600,790,40,270,1", true}, // without the blank
+        {"1,0,-1,-1,-1,-1,600,790,40,270,   \t1", true}, // any amount of white space
+        {"1,0,-1,-1,-1,-1,600,790,40,270, 0", false}, // stale mark
+        {"1,0,-1,-1,-1,-1,600,790,40,270", false}, // ten numbers
         {"1,0,-1,-1,-1,-1,600,790,40,270 , 1", false},
         {"", false},
         {"garbage", false},
@@ -112,7 +112,7 @@ TEST_F(DebugWindowTest, RecordFormAndValidity)
     for (const Case& c : cases)
         EXPECT_EQ(ParsePlacementRecord(c.text).has_value(), c.valid) << c.text;
     WindowPlacement record;
-    EXPECT_FALSE(LoadPlacement(*store, "Settings", "DebugDlg", record));  // nothing stored
+    EXPECT_FALSE(LoadPlacement(*store, "Settings", "DebugDlg", record)); // nothing stored
     store->WriteProfileString("Settings", "DebugDlg", "1,0,-1,-1,-1,-1,600,790,40,270,1");
     EXPECT_TRUE(LoadPlacement(*store, "Settings", "DebugDlg", record));
     EXPECT_EQ(record, p);
@@ -122,9 +122,9 @@ TEST_F(DebugWindowTest, StoredPlacementIsRestoredOnlyWhenVersionIs15)
 {
     store->WriteProfileString("Settings", "DebugDlg", "1,0,-1,-1,-1,-1,300,486,40,253, 1");
     {
-        DebugWindow window(*store);  // first run: "version" absent
+        DebugWindow window(*store); // first run: "version" absent
         window.Create();
-        EXPECT_EQ(window.pos(), QPoint(0, 0));  // the template's place for the window's frame
+        EXPECT_EQ(window.pos(), QPoint(0, 0)); // the template's place for the window's frame
     }
     store->WriteProfileInt("Interface", "version", 15);
     store->WriteProfileString("Settings", "DebugDlg", "1,0,-1,-1,-1,-1,300,486,40,253, 1");
@@ -138,15 +138,15 @@ TEST_F(DebugWindowTest, RecordsOutsideTheReachableAreaAreNotApplied)
 {
     QWidget plain;
     plain.setGeometry(10, 20, 100, 100);
-    store->WriteProfileString("Settings", "A", "1,0,-1,-1,-1,-1,-250,-50,40,270, 1");  // left of the origin
+    store->WriteProfileString("Settings", "A", "1,0,-1,-1,-1,-1,-250,-50,40,270, 1"); // left of the origin
     EXPECT_FALSE(RestorePlacement(&plain, *store, "Settings", "A"));
     const QSize track = MaxTrackSize();
     store->WriteProfileString("Settings", "B",
                               "1,0,-1,-1,-1,-1," + std::to_string(track.width()) + "," +
-                                  std::to_string(track.width() + 100) + ",40,270, 1");  // beyond
+                                  std::to_string(track.width() + 100) + ",40,270, 1"); // beyond
     EXPECT_FALSE(RestorePlacement(&plain, *store, "Settings", "B"));
     EXPECT_EQ(plain.geometry(), QRect(10, 20, 100, 100));
-    store->WriteProfileString("Settings", "C", "1,0,-1,-1,-1,-1,-50,150,40,270, 1");  // partly inside
+    store->WriteProfileString("Settings", "C", "1,0,-1,-1,-1,-1,-50,150,40,270, 1"); // partly inside
     EXPECT_TRUE(RestorePlacement(&plain, *store, "Settings", "C"));
     EXPECT_EQ(plain.geometry(), QRect(-50, 40, 200, 230));
 }
@@ -160,7 +160,7 @@ TEST_F(DebugWindowTest, DestroyingTheWindowStoresItsPlacementEvenUnmoved)
         shown = window.geometry();
         EXPECT_TRUE(window.DestroyWindow());
         store->WriteProfileString("Settings", "DebugDlg", "written once");
-        EXPECT_FALSE(window.DestroyWindow());  // no window, nothing more written
+        EXPECT_FALSE(window.DestroyWindow()); // no window, nothing more written
     }
     EXPECT_EQ(store->GetProfileString("Settings", "DebugDlg", ""), "written once");
     EXPECT_EQ(shown.size(), QSize(186, 213));

@@ -14,25 +14,29 @@
 namespace railvox {
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TraceLog::Clock FixedClock(LocalTime t) {
+TraceLog::Clock FixedClock(LocalTime t)
+{
     return [t] { return t; };
 }
 
 class TraceLogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         path_ = ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".rtf");
         std::filesystem::remove(path_);
     }
     std::string path_;
 };
 
-TEST_F(TraceLogTest, ConstructionEmptiesAnEarlierFileAndDisabledLogWritesNothing) {
+TEST_F(TraceLogTest, ConstructionEmptiesAnEarlierFileAndDisabledLogWritesNothing)
+{
     {
         std::ofstream earlier(path_);
         earlier << "lines from an earlier run\n";
@@ -50,7 +54,8 @@ TEST_F(TraceLogTest, ConstructionEmptiesAnEarlierFileAndDisabledLogWritesNothing
     EXPECT_EQ(std::filesystem::file_size(path_), 0u);
 }
 
-TEST_F(TraceLogTest, LinesCarryTwoDigitFieldsAndEndInOneLineFeed) {
+TEST_F(TraceLogTest, LinesCarryTwoDigitFieldsAndEndInOneLineFeed)
+{
     LocalTime now{14, 3, 7, 254};
     TraceLog log(path_, "1.1", [&now] { return now; });
     log.Enable(true);
@@ -67,7 +72,8 @@ TEST_F(TraceLogTest, LinesCarryTwoDigitFieldsAndEndInOneLineFeed) {
               "00:00:00,00 - \n");
 }
 
-TEST_F(TraceLogTest, SwitchingOffKeepsTheLinesAndWritesNothingMore) {
+TEST_F(TraceLogTest, SwitchingOffKeepsTheLinesAndWritesNothingMore)
+{
     TraceLog log(path_, "1.1", FixedClock({12, 0, 0, 0}));
     log.Enable(true);
     log.Write("kept");
@@ -78,7 +84,8 @@ TEST_F(TraceLogTest, SwitchingOffKeepsTheLinesAndWritesNothingMore) {
     EXPECT_EQ(ReadFile(path_), "12:00:00,00 - 1.1\n12:00:00,00 - kept\n12:00:00,00 - 1.1\n");
 }
 
-TEST_F(TraceLogTest, UnopenableFileIsSilentlyUnusable) {
+TEST_F(TraceLogTest, UnopenableFileIsSilentlyUnusable)
+{
     const std::string inMissingFolder = "no-such-folder/sub/trace.rtf";
     TraceLog log(inMissingFolder, "1.1", FixedClock({1, 1, 1, 1}));
     log.Enable(true);
@@ -87,7 +94,8 @@ TEST_F(TraceLogTest, UnopenableFileIsSilentlyUnusable) {
     EXPECT_FALSE(std::filesystem::exists(inMissingFolder));
 }
 
-TEST_F(TraceLogTest, WriteErrorsAreDropped) {
+TEST_F(TraceLogTest, WriteErrorsAreDropped)
+{
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full on this machine";
     }
@@ -97,14 +105,16 @@ TEST_F(TraceLogTest, WriteErrorsAreDropped) {
     SUCCEED();
 }
 
-TEST_F(TraceLogTest, ClockFailureIsDropped) {
+TEST_F(TraceLogTest, ClockFailureIsDropped)
+{
     TraceLog log(path_, "1.1", []() -> LocalTime { throw std::runtime_error("no clock"); });
     log.Enable(true);
     log.Write("x");
     EXPECT_EQ(ReadFile(path_), "");
 }
 
-TEST_F(TraceLogTest, ConcurrentWritersProduceWholeLinesInPerThreadOrder) {
+TEST_F(TraceLogTest, ConcurrentWritersProduceWholeLinesInPerThreadOrder)
+{
     constexpr int Threads = 4;
     constexpr int LinesEach = 2000;
     {

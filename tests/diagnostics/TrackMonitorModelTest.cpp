@@ -75,8 +75,10 @@ TEST(TrackMonitorModel, FilterByLocoAddressPauseAndClear)
 {
     TrackMonitorModel model;
     const std::vector<TrackPacket> packets = {
-        Packet(0, {0x03, 0x77, 0x74}),        Packet(10 * kMs, {0xC4, 0xD2, 0x61, 0x77}),
-        Packet(20 * kMs, {0x82, 0xF8, 0x7A}), Packet(30 * kMs, {0xFF, 0x00, 0xFF}),
+        Packet(0, {0x03, 0x77, 0x74}),
+        Packet(10 * kMs, {0xC4, 0xD2, 0x61, 0x77}),
+        Packet(20 * kMs, {0x82, 0xF8, 0x7A}),
+        Packet(30 * kMs, {0xFF, 0x00, 0xFF}),
         Packet(40 * kMs, {0x03, 0x92, 0x91}),
     };
     model.Add(packets, {});

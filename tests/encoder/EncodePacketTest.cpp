@@ -16,11 +16,11 @@
 namespace railvox {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using railvox::testing::BitsFromText;
 using railvox::testing::ImageBitText;
 using railvox::testing::PacketBitText;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -42,23 +42,17 @@ struct KnownImage {
 
 // Images as the search order and the 129-step budget fix them.
 const KnownImage KnownImages[] = {
-    {"speed stop, address 3", {0x03, 0x60, 0x63}, ExtraBit::Without,
-     {0x55, 0x55, 0x55, 0xC6, 0xC6, 0xC6, 0x5C, 0x66, 0x99, 0xC6, 0xC6, 0x5C, 0xC6, 0x56}},
+    {"speed stop, address 3", {0x03, 0x60, 0x63}, ExtraBit::Without, {0x55, 0x55, 0x55, 0xC6, 0xC6, 0xC6, 0x5C, 0x66, 0x99, 0xC6, 0xC6, 0x5C, 0xC6, 0x56}},
     {"function group one, address 96", {0x60, 0x97, 0xF7}, ExtraBit::Without, {}},
-    {"function group one, address 96, retry", {0x60, 0x97, 0xF7}, ExtraBit::With,
-     {0x55, 0x55, 0x55, 0x66, 0x99, 0xC6, 0x66, 0x66, 0x56, 0x56, 0x59, 0xC5}},
+    {"function group one, address 96, retry", {0x60, 0x97, 0xF7}, ExtraBit::With, {0x55, 0x55, 0x55, 0x66, 0x99, 0xC6, 0x66, 0x66, 0x56, 0x56, 0x59, 0xC5}},
     {"128 steps, address 128", {0xC0, 0x80, 0x3F, 0x88, 0xF7}, ExtraBit::Without, {}},
-    {"128 steps, address 128, retry", {0xC0, 0x80, 0x3F, 0x88, 0xF7}, ExtraBit::With,
-     {0x55, 0x55, 0x55, 0x5C, 0xC6, 0xC6, 0xC6, 0x96, 0xC6, 0xC6, 0xC6, 0xC6, 0x56, 0x95, 0x99, 0x96,
-      0xC6, 0x56, 0x59, 0xC5}},
-    {"all zero", {0x00, 0x00, 0x00}, ExtraBit::Without,
-     {0x55, 0x55, 0x55, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6,
-      0x78}},
-    {"lone end bit", {0xFF, 0x00, 0xFF}, ExtraBit::Without,
-     {0x55, 0x55, 0x55, 0x56, 0x55, 0xC6, 0xC6, 0xC6, 0xC6, 0xF0, 0x56, 0x55, 0x55}},
+    {"128 steps, address 128, retry", {0xC0, 0x80, 0x3F, 0x88, 0xF7}, ExtraBit::With, {0x55, 0x55, 0x55, 0x5C, 0xC6, 0xC6, 0xC6, 0x96, 0xC6, 0xC6, 0xC6, 0xC6, 0x56, 0x95, 0x99, 0x96, 0xC6, 0x56, 0x59, 0xC5}},
+    {"all zero", {0x00, 0x00, 0x00}, ExtraBit::Without, {0x55, 0x55, 0x55, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x78}},
+    {"lone end bit", {0xFF, 0x00, 0xFF}, ExtraBit::Without, {0x55, 0x55, 0x55, 0x56, 0x55, 0xC6, 0xC6, 0xC6, 0xC6, 0xF0, 0x56, 0x55, 0x55}},
 };
 
-TEST(EncodePacket, KnownPacketsGiveTheirImages) {
+TEST(EncodePacket, KnownPacketsGiveTheirImages)
+{
     SilentLog log;
     for (const KnownImage& c : KnownImages) {
         SCOPED_TRACE(c.what);
@@ -70,7 +64,8 @@ TEST(EncodePacket, KnownPacketsGiveTheirImages) {
     }
 }
 
-TEST(EncodePacket, ImagesReadBackToTheBitString) {
+TEST(EncodePacket, ImagesReadBackToTheBitString)
+{
     // Every 3-byte packet with a valid check byte: where an attempt succeeds,
     // its frames carry exactly the bit string, except that a final 0x55 added
     // for one remaining bit stands for that bit and four further 1 bits.
@@ -105,7 +100,8 @@ TEST(EncodePacket, ImagesReadBackToTheBitString) {
     EXPECT_EQ(failedBoth, 0);
 }
 
-TEST(EncodePacket, RejectsByteCountsTheScratchAreaCannotHold) {
+TEST(EncodePacket, RejectsByteCountsTheScratchAreaCannotHold)
+{
     SilentLog log;
     const Bytes many(27, 0x00);
     for (int count : {-1, 27}) {
@@ -125,7 +121,8 @@ struct BudgetCase {
     int budget;
 };
 
-TEST(TileBits, BudgetSpentByTheSearch) {
+TEST(TileBits, BudgetSpentByTheSearch)
+{
     const BudgetCase cases[] = {
         {{0x03, 0x60, 0x63}, ExtraBit::Without, 0, 14},
         {{0x60, 0x97, 0xF7}, ExtraBit::Without, -1, TileBudget},
@@ -143,7 +140,8 @@ TEST(TileBits, BudgetSpentByTheSearch) {
     }
 }
 
-TEST(TileBits, StepGuards) {
+TEST(TileBits, StepGuards)
+{
     const auto bits = BitsFromText("11111 11111");
     const BitString view{bits.data(), static_cast<int>(bits.size())};
     SerialImage image;
@@ -163,7 +161,8 @@ TEST(TileBits, StepGuards) {
     EXPECT_THAT(image, ElementsAre(0x55)) << "a lone last bit is sent as 0x55";
 }
 
-TEST(TileBits, PreambleTilesAsThreeFullFrames) {
+TEST(TileBits, PreambleTilesAsThreeFullFrames)
+{
     const auto bits = BitsFromText(PacketBitText({0x12, 0x34, 0x26}, false));
     SerialImage image;
     int budget = 0;
@@ -181,12 +180,25 @@ struct LookupCase {
     int count;
 };
 
-TEST(LookupFrame, LongestMatchWithinTheWidth) {
+TEST(LookupFrame, LongestMatchWithinTheWidth)
+{
     const LookupCase cases[] = {
-        {"11111", 5, 0x55, 5}, {"11110", 5, 0x00, 0}, {"1111", 4, 0x00, 0}, {"111", 3, 0x00, 0},
-        {"11", 2, 0x00, 0},    {"1", 1, 0x00, 0},     {"11100", 5, 0x95, 4}, {"0111", 4, 0x56, 4},
-        {"00110", 5, 0x66, 3}, {"000", 3, 0xC6, 2},   {"01", 2, 0x78, 2},   {"10", 2, 0xE1, 2},
-        {"0", 1, 0xF0, 1},     {"0", 0, 0x00, 0},     {"101", 3, 0x71, 3},  {"110", 3, 0xC5, 3},
+        {"11111", 5, 0x55, 5},
+        {"11110", 5, 0x00, 0},
+        {"1111", 4, 0x00, 0},
+        {"111", 3, 0x00, 0},
+        {"11", 2, 0x00, 0},
+        {"1", 1, 0x00, 0},
+        {"11100", 5, 0x95, 4},
+        {"0111", 4, 0x56, 4},
+        {"00110", 5, 0x66, 3},
+        {"000", 3, 0xC6, 2},
+        {"01", 2, 0x78, 2},
+        {"10", 2, 0xE1, 2},
+        {"0", 1, 0xF0, 1},
+        {"0", 0, 0x00, 0},
+        {"101", 3, 0x71, 3},
+        {"110", 3, 0xC5, 3},
     };
     for (const LookupCase& c : cases) {
         // Each bit string is allocated to its exact length so that a read past
@@ -202,7 +214,8 @@ TEST(LookupFrame, LongestMatchWithinTheWidth) {
     }
 }
 
-TEST(LookupFrame, NeverReadsPastTheEnd) {
+TEST(LookupFrame, NeverReadsPastTheEnd)
+{
     const auto bits = BitsFromText("0111");
     EXPECT_EQ(LookupFrame(BitString{bits.data(), 4}, 2, 5).count, 0); // only "11" is left
     EXPECT_EQ(LookupFrame(BitString{bits.data(), 4}, 4, 5).count, 0);

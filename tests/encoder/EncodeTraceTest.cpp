@@ -18,7 +18,8 @@ using railvox::testing::PacketBitText;
 
 const std::string Stamp = "08:15:00,50 - ";
 
-std::vector<std::string> TextsOf(const std::string& path) {
+std::vector<std::string> TextsOf(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> texts;
     std::string line;
@@ -31,7 +32,8 @@ std::vector<std::string> TextsOf(const std::string& path) {
 
 // Runs the builders' calling pattern with tracing on and answers the trace
 // texts after the version line.
-std::vector<std::string> TraceOfBuild(const std::vector<std::uint8_t>& bytes, SerialImage& image) {
+std::vector<std::string> TraceOfBuild(const std::vector<std::uint8_t>& bytes, SerialImage& image)
+{
     const std::string path = "encode-trace.rtf";
     {
         TraceLog log(path, "1.1", [] { return LocalTime{8, 15, 0, 505}; });
@@ -48,16 +50,22 @@ std::vector<std::string> TraceOfBuild(const std::vector<std::uint8_t>& bytes, Se
     return texts;
 }
 
-TEST(EncodeTrace, SuccessWritesBytesBitsAndImage) {
+TEST(EncodeTrace, SuccessWritesBytesBitsAndImage)
+{
     SerialImage image;
     const auto texts = TraceOfBuild({0x03, 0x60, 0x63}, image);
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "0x3 0x60 0x63 ");
-    EXPECT_EQ(texts[1], "111111111111111" "000000011" "001100000" "001100011" "1");
+    EXPECT_EQ(texts[1], "111111111111111"
+                        "000000011"
+                        "001100000"
+                        "001100011"
+                        "1");
     EXPECT_EQ(texts[2], "0x55 0x55 0x55 0xC6 0xC6 0xC6 0x5C 0x66 0x99 0xC6 0xC6 0x5C 0xC6 0x56 ");
 }
 
-TEST(EncodeTrace, FailedAttemptThenRetryWritesFiveLines) {
+TEST(EncodeTrace, FailedAttemptThenRetryWritesFiveLines)
+{
     SerialImage image;
     const auto texts = TraceOfBuild({0x60, 0x97, 0xF7}, image);
     ASSERT_EQ(texts.size(), 5u);
@@ -68,7 +76,8 @@ TEST(EncodeTrace, FailedAttemptThenRetryWritesFiveLines) {
     EXPECT_EQ(texts[4], "0x55 0x55 0x55 0x66 0x99 0xC6 0x66 0x66 0x56 0x56 0x59 0xC5 ");
 }
 
-TEST(EncodeTrace, BitStringLengthFollowsTheByteCount) {
+TEST(EncodeTrace, BitStringLengthFollowsTheByteCount)
+{
     struct Row {
         std::vector<std::uint8_t> bytes;
         std::size_t bits;
@@ -94,7 +103,8 @@ TEST(EncodeTrace, BitStringLengthFollowsTheByteCount) {
     }
 }
 
-TEST(EncodeTrace, NothingIsWrittenWhileTracingIsOff) {
+TEST(EncodeTrace, NothingIsWrittenWhileTracingIsOff)
+{
     const std::string path = "off-trace.rtf";
     {
         TraceLog log(path, "1.1");

@@ -12,7 +12,8 @@
 namespace railvox::testing {
 
 // "1110 01" -> {1,1,1,0,0,1}; blanks are ignored.
-inline std::vector<std::uint8_t> BitsFromText(std::string_view text) {
+inline std::vector<std::uint8_t> BitsFromText(std::string_view text)
+{
     std::vector<std::uint8_t> bits;
     for (char c : text) {
         if (c == '0' || c == '1') {
@@ -23,7 +24,8 @@ inline std::vector<std::uint8_t> BitsFromText(std::string_view text) {
 }
 
 // The DCC bit string of a packet, built independently of the encoder.
-inline std::string PacketBitText(const std::vector<std::uint8_t>& bytes, bool extraBit) {
+inline std::string PacketBitText(const std::vector<std::uint8_t>& bytes, bool extraBit)
+{
     std::string text(15, '1');
     for (std::uint8_t b : bytes) {
         text += '0';
@@ -40,7 +42,8 @@ inline std::string PacketBitText(const std::vector<std::uint8_t>& bytes, bool ex
 
 // The DCC bits the image's frames carry, earliest first; "?" for a byte
 // that is not in the frame table.
-inline std::string ImageBitText(const SerialImage& image) {
+inline std::string ImageBitText(const SerialImage& image)
+{
     std::string text;
     for (std::uint8_t byte : image) {
         const auto entry = FrameForByte(byte);

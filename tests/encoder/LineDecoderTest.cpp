@@ -14,14 +14,15 @@
 namespace railvox {
 namespace {
 
+using railvox::testing::PacketBitText;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using railvox::testing::PacketBitText;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int Bauds[] = {16457, 19200};
 
-SerialImage Encode(const Bytes& bytes) {
+SerialImage Encode(const Bytes& bytes)
+{
     TraceLog log("line-decoder-trace.rtf", "1.1");
     SerialImage image;
     if (EncodePacket(log, bytes.data(), static_cast<int>(bytes.size()), ExtraBit::Without, image) != 0) {
@@ -30,7 +31,8 @@ SerialImage Encode(const Bytes& bytes) {
     return image;
 }
 
-std::vector<DecodedPacket> PacketsOf(std::vector<LineEvent> events) {
+std::vector<DecodedPacket> PacketsOf(std::vector<LineEvent> events)
+{
     std::vector<DecodedPacket> packets;
     for (auto& e : events) {
         if (auto* p = std::get_if<DecodedPacket>(&e)) {
@@ -46,7 +48,8 @@ struct Halves {
     double low, high;
 };
 template <typename Override>
-void FeedBits(LineDecoder& decoder, const std::string& bits, Override halves) {
+void FeedBits(LineDecoder& decoder, const std::string& bits, Override halves)
+{
     for (std::size_t i = 0; i < bits.size(); ++i) {
         Halves h = bits[i] == '1' ? Halves{58, 58} : Halves{116, 116};
         halves(i, h);
@@ -54,11 +57,13 @@ void FeedBits(LineDecoder& decoder, const std::string& bits, Override halves) {
         decoder.FeedLevel(true, h.high);
     }
 }
-void FeedBits(LineDecoder& decoder, const std::string& bits) {
+void FeedBits(LineDecoder& decoder, const std::string& bits)
+{
     FeedBits(decoder, bits, [](std::size_t, Halves&) {});
 }
 
-TEST(FrameWaveform, RunsOfTheFrame) {
+TEST(FrameWaveform, RunsOfTheFrame)
+{
     const auto runs = [](std::uint8_t byte) {
         const FrameRuns f = FrameWaveform(byte);
         std::string text;
@@ -74,10 +79,15 @@ TEST(FrameWaveform, RunsOfTheFrame) {
     EXPECT_EQ(runs(0xFF), "L1H9");
 }
 
-TEST(LineDecoder, ImagesDecodeBackToTheirBytesAtBothRates) {
+TEST(LineDecoder, ImagesDecodeBackToTheirBytesAtBothRates)
+{
     const Bytes packets[] = {
-        {0x03, 0x60, 0x63}, {0x60, 0x97, 0xF7}, {0xC0, 0x80, 0x3F, 0x88, 0xF7},
-        {0x00, 0x00, 0x00}, {0xFF, 0x00, 0xFF}, {0x03, 0x3F, 0x80, 0xBC},
+        {0x03, 0x60, 0x63},
+        {0x60, 0x97, 0xF7},
+        {0xC0, 0x80, 0x3F, 0x88, 0xF7},
+        {0x00, 0x00, 0x00},
+        {0xFF, 0x00, 0xFF},
+        {0x03, 0x3F, 0x80, 0xBC},
     };
     for (int baud : Bauds) {
         for (const Bytes& bytes : packets) {
@@ -94,7 +104,8 @@ TEST(LineDecoder, ImagesDecodeBackToTheirBytesAtBothRates) {
     }
 }
 
-TEST(LineDecoder, EveryThreeBytePacketRoundTrips) {
+TEST(LineDecoder, EveryThreeBytePacketRoundTrips)
+{
     TraceLog log("line-decoder-sweep.rtf", "1.1");
     for (int address = 0; address < 256; ++address) {
         for (int data = 0; data < 256; ++data) {
@@ -112,7 +123,8 @@ TEST(LineDecoder, EveryThreeBytePacketRoundTrips) {
     }
 }
 
-TEST(LineDecoder, BackToBackImagesJoinIntoOneSignal) {
+TEST(LineDecoder, BackToBackImagesJoinIntoOneSignal)
+{
     const SerialImage image = Encode({0x03, 0x60, 0x63});
     LineDecoder decoder(16457);
     for (int i = 0; i < 3; ++i) {
@@ -129,7 +141,8 @@ TEST(LineDecoder, BackToBackImagesJoinIntoOneSignal) {
     }
 }
 
-TEST(LineDecoder, IdleAfterTheEndBitGivesEndGapAtOnce) {
+TEST(LineDecoder, IdleAfterTheEndBitGivesEndGapAtOnce)
+{
     const SerialImage image = Encode({0x03, 0x60, 0x63}); // its last frame ends on the end bit
     LineDecoder decoder(16457);
     decoder.FeedBytes(image.data(), image.size());
@@ -165,15 +178,28 @@ struct VerdictCase {
     Bytes bytes;
 };
 
-TEST(LineDecoder, PacketVerdicts) {
+TEST(LineDecoder, PacketVerdicts)
+{
     const std::string preamble(12, '1');
     const VerdictCase cases[] = {
         {"good", PacketBitText({0x03, 0x60, 0x63}, false), PacketVerdict::Ok, {0x03, 0x60, 0x63}},
-        {"wrong check byte", PacketBitText({0x03, 0x60, 0x64}, false), PacketVerdict::BadChecksum,
-         {0x03, 0x60, 0x64}},
-        {"two bytes", preamble + "0" "00000001" "0" "00000001" "1", PacketVerdict::BadLength, {0x01, 0x01}},
-        {"ten-bit preamble suffices", std::string(10, '1') + "0" "11111111" "0" "00000000" "0" "11111111" "1",
-         PacketVerdict::Ok, {0xFF, 0x00, 0xFF}},
+        {"wrong check byte", PacketBitText({0x03, 0x60, 0x64}, false), PacketVerdict::BadChecksum, {0x03, 0x60, 0x64}},
+        {"two bytes", preamble + "0"
+                                 "00000001"
+                                 "0"
+                                 "00000001"
+                                 "1",
+         PacketVerdict::BadLength,
+         {0x01, 0x01}},
+        {"ten-bit preamble suffices", std::string(10, '1') + "0"
+                                                             "11111111"
+                                                             "0"
+                                                             "00000000"
+                                                             "0"
+                                                             "11111111"
+                                                             "1",
+         PacketVerdict::Ok,
+         {0xFF, 0x00, 0xFF}},
     };
     for (const VerdictCase& c : cases) {
         LineDecoder decoder(16457);
@@ -186,14 +212,22 @@ TEST(LineDecoder, PacketVerdicts) {
     }
 }
 
-TEST(LineDecoder, NinePreambleBitsAreNoPacket) {
+TEST(LineDecoder, NinePreambleBitsAreNoPacket)
+{
     LineDecoder decoder(16457);
-    FeedBits(decoder, std::string(9, '1') + "0" "11111111" "0" "00000000" "0" "11111111" "1");
+    FeedBits(decoder, std::string(9, '1') + "0"
+                                            "11111111"
+                                            "0"
+                                            "00000000"
+                                            "0"
+                                            "11111111"
+                                            "1");
     decoder.Finish();
     EXPECT_TRUE(decoder.TakeEvents().empty());
 }
 
-TEST(LineDecoder, OverlongPacketIsReportedAndTheNextOneFound) {
+TEST(LineDecoder, OverlongPacketIsReportedAndTheNextOneFound)
+{
     std::string bits(12, '1');
     for (int i = 0; i < DccPacketAssembler::MaxPacketBytes + 1; ++i) {
         bits += "000000000";
@@ -209,7 +243,8 @@ TEST(LineDecoder, OverlongPacketIsReportedAndTheNextOneFound) {
     EXPECT_THAT(packets[1].bytes, ElementsAre(0x03, 0x60, 0x63));
 }
 
-TEST(LineDecoder, ADamagedPacketCostsOnlyItself) {
+TEST(LineDecoder, ADamagedPacketCostsOnlyItself)
+{
     // Any one byte of an image replaced by any other: whatever the damaged
     // packet reads as, the intact packet after it is decoded, although the
     // damaged one may have read part of its preamble as its own bits.
@@ -250,7 +285,8 @@ TEST(LineDecoder, ADamagedPacketCostsOnlyItself) {
     EXPECT_THAT(line.packets[1].bytes, ElementsAreArray(next));
 }
 
-TEST(LineDecoder, SignalEndingInsideAPacketIsTruncated) {
+TEST(LineDecoder, SignalEndingInsideAPacketIsTruncated)
+{
     const SerialImage image = Encode({0x03, 0x60, 0x63});
     for (std::size_t cut : {std::size_t{5}, image.size() - 1}) {
         const DecodedLine line = DecodeImage(image.data(), cut, 19200);
@@ -259,7 +295,8 @@ TEST(LineDecoder, SignalEndingInsideAPacketIsTruncated) {
     }
 }
 
-TEST(LineDecoder, FinishingWatchingGivesTheLastWholePacketButNoCutOne) {
+TEST(LineDecoder, FinishingWatchingGivesTheLastWholePacketButNoCutOne)
+{
     const SerialImage image = Encode({0x03, 0x60, 0x63});
     LineDecoder whole(16457);
     whole.FeedBytes(image.data(), image.size());
@@ -275,19 +312,15 @@ TEST(LineDecoder, FinishingWatchingGivesTheLastWholePacketButNoCutOne) {
 }
 
 struct HalfCase {
-    char bit;    // value of the bit whose halves are set
+    char bit; // value of the bit whose halves are set
     Halves halves;
     PacketVerdict verdict;
 };
 
-TEST(LineDecoder, HalfBitLimits) {
+TEST(LineDecoder, HalfBitLimits)
+{
     const HalfCase cases[] = {
-        {'1', {52, 52}, PacketVerdict::Ok},           {'1', {64, 64}, PacketVerdict::Ok},
-        {'1', {51.9, 58}, PacketVerdict::BadTiming},  {'1', {58, 64.1}, PacketVerdict::BadTiming},
-        {'1', {58, 100}, PacketVerdict::BadTiming},   {'0', {90, 90}, PacketVerdict::Ok},
-        {'0', {10000, 10000}, PacketVerdict::Ok},     {'0', {89.9, 116}, PacketVerdict::BadTiming},
-        {'0', {116, 10000.5}, PacketVerdict::BadTiming}, {'0', {116, 64}, PacketVerdict::BadTiming},
-        {'0', {100, 9000}, PacketVerdict::Ok}, // a stretched 0 is still a 0
+        {'1', {52, 52}, PacketVerdict::Ok}, {'1', {64, 64}, PacketVerdict::Ok}, {'1', {51.9, 58}, PacketVerdict::BadTiming}, {'1', {58, 64.1}, PacketVerdict::BadTiming}, {'1', {58, 100}, PacketVerdict::BadTiming}, {'0', {90, 90}, PacketVerdict::Ok}, {'0', {10000, 10000}, PacketVerdict::Ok}, {'0', {89.9, 116}, PacketVerdict::BadTiming}, {'0', {116, 10000.5}, PacketVerdict::BadTiming}, {'0', {116, 64}, PacketVerdict::BadTiming}, {'0', {100, 9000}, PacketVerdict::Ok}, // a stretched 0 is still a 0
     };
     // 0xC6 carries both values among its data bits: bit 17 of the string is a 1, bit 19 a 0.
     const std::string bits = PacketBitText({0xC6, 0x00, 0xC6}, false);
@@ -309,7 +342,8 @@ TEST(LineDecoder, HalfBitLimits) {
     }
 }
 
-TEST(LineDecoder, BytesOutsideTheFrameTableAreReported) {
+TEST(LineDecoder, BytesOutsideTheFrameTableAreReported)
+{
     SerialImage stream = Encode({0x03, 0x60, 0x63});
     const std::size_t good = stream.size();
     stream.push_back(0x00);
@@ -328,7 +362,8 @@ TEST(LineDecoder, BytesOutsideTheFrameTableAreReported) {
     EXPECT_EQ(std::get<UnknownByte>(events[2]).offset, static_cast<long long>(good + 2));
 }
 
-TEST(LineDecoder, RejectsANonPositiveRate) {
+TEST(LineDecoder, RejectsANonPositiveRate)
+{
     EXPECT_THROW(LineDecoder(0), std::invalid_argument);
 }
 

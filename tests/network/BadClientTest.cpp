@@ -25,17 +25,20 @@ using ::testing::ElementsAre;
 
 class BadClients : public ::testing::Test, public LayoutFixture {
 protected:
-    BadClients() {
+    BadClients()
+    {
         TestApplication();
         withrottle = std::make_unique<ThrottleServer>([this] { return std::make_unique<WiThrottleSession>(layout, nullptr); });
         dccex = std::make_unique<ThrottleServer>([this] { return std::make_unique<DccExSession>(layout); });
     }
-    void Listen() {
+    void Listen()
+    {
         ASSERT_TRUE(withrottle->Listen(QHostAddress(QHostAddress::LocalHost), 0));
         ASSERT_TRUE(dccex->Listen(QHostAddress(QHostAddress::LocalHost), 0));
     }
     // A well-behaved client checks it is still answered at once.
-    static void ExpectAnswered(LoopbackClient& client) {
+    static void ExpectAnswered(LoopbackClient& client)
+    {
         client.Send("<#>");
         const auto lines = client.LinesUntil("<# 50>", std::chrono::seconds(2));
         EXPECT_TRUE(!lines.empty() && lines.back() == "<# 50>");
@@ -45,7 +48,8 @@ protected:
     std::unique_ptr<ThrottleServer> dccex;
 };
 
-TEST_F(BadClients, GarbageIsAnsweredOrIgnoredAndTheConnectionLivesOn) {
+TEST_F(BadClients, GarbageIsAnsweredOrIgnoredAndTheConnectionLivesOn)
+{
     Listen();
     LoopbackClient phone(withrottle->Port());
     phone.LinesUntil("*10");
@@ -61,8 +65,8 @@ TEST_F(BadClients, GarbageIsAnsweredOrIgnoredAndTheConnectionLivesOn) {
         {"MT+\n", {}},
         {"MTA<;>\n", {}},
         {"MT+<;>S3\n", {"HMAddress out of range: "}}, // the key comes before the separator
-        {"MTAS3<;>F1x\n", {}},                        // not acquired: ignored
-        {"MT+S3<;>\n", {}},                           // acquired (answers read below)
+        {"MTAS3<;>F1x\n", {}}, // not acquired: ignored
+        {"MT+S3<;>\n", {}}, // acquired (answers read below)
         {"MTAS3<;>F1x\n", {"HMValue out of range: F1x"}},
         {"MTAS3<;>V\n", {"HMValue out of range: V"}},
         {"MTAS3<;>R-1\n", {"HMValue out of range: R-1"}},
@@ -101,7 +105,8 @@ TEST_F(BadClients, GarbageIsAnsweredOrIgnoredAndTheConnectionLivesOn) {
     EXPECT_EQ(State(3).speed, 0);
 }
 
-TEST_F(BadClients, ClientThatVanishesMidLineChangesNothing) {
+TEST_F(BadClients, ClientThatVanishesMidLineChangesNothing)
+{
     Listen();
     {
         LoopbackClient phone(withrottle->Port());
@@ -117,7 +122,8 @@ TEST_F(BadClients, ClientThatVanishesMidLineChangesNothing) {
     EXPECT_EQ(State(3).speed, 0);
 }
 
-TEST_F(BadClients, FloodingClientIsDroppedAndOthersAreStillServed) {
+TEST_F(BadClients, FloodingClientIsDroppedAndOthersAreStillServed)
+{
     Listen();
     LoopbackClient calm(dccex->Port());
     LoopbackClient flood(dccex->Port());
@@ -133,7 +139,8 @@ TEST_F(BadClients, FloodingClientIsDroppedAndOthersAreStillServed) {
 }
 
 // Raw socket with a tiny receive buffer that never reads.
-int ConnectNonReader(quint16 port) {
+int ConnectNonReader(quint16 port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int size = 4096;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -148,7 +155,8 @@ int ConnectNonReader(quint16 port) {
     return fd;
 }
 
-TEST_F(BadClients, ClientThatNeverReadsIsDroppedAndOthersAreStillServed) {
+TEST_F(BadClients, ClientThatNeverReadsIsDroppedAndOthersAreStillServed)
+{
     ConnectionLimits limits;
     limits.commandsPerSecond = 1e9; // only the unread answers count here
     limits.commandBurst = 1e9;
@@ -173,7 +181,8 @@ TEST_F(BadClients, ClientThatNeverReadsIsDroppedAndOthersAreStillServed) {
     ExpectAnswered(calm);
 }
 
-TEST_F(BadClients, TwentyFourClientsAtOnce) {
+TEST_F(BadClients, TwentyFourClientsAtOnce)
+{
     Listen();
     std::vector<std::unique_ptr<LoopbackClient>> phones;
     for (int i = 0; i < 24; ++i) // 24 phones: 24 addresses
@@ -191,7 +200,8 @@ TEST_F(BadClients, TwentyFourClientsAtOnce) {
     for (int i = 0; i < 24; ++i) EXPECT_EQ(layout.Report(10 + i).throttle, 5 * i + 5);
 }
 
-TEST_F(BadClients, ServerRefusesClientsBeyondItsLimit) {
+TEST_F(BadClients, ServerRefusesClientsBeyondItsLimit)
+{
     withrottle->SetMaxClients(2);
     Listen();
     LoopbackClient a(withrottle->Port()), b(withrottle->Port());
@@ -212,7 +222,8 @@ TEST_F(BadClients, ServerRefusesClientsBeyondItsLimit) {
 // then but never a whole command: each address gets only a few slots, a
 // throttle from another address takes the place of the longest-waiting held
 // one, and a throttle from an attacking address gets in once they time out.
-TEST_F(BadClients, HeldSlotsLockNoThrottleOut) {
+TEST_F(BadClients, HeldSlotsLockNoThrottleOut)
+{
     ManualClock clock;
     withrottle = std::make_unique<ThrottleServer>([this] { return std::make_unique<WiThrottleSession>(layout, nullptr); },
                                                   clock.Function());

@@ -9,24 +9,28 @@ namespace railvox {
 namespace {
 
 template <typename Framer>
-std::vector<std::string> Frame(Framer& framer, const std::vector<std::string>& pieces) {
+std::vector<std::string> Frame(Framer& framer, const std::vector<std::string>& pieces)
+{
     std::vector<std::string> seen;
     for (const auto& piece : pieces)
         framer.Feed(piece, [&](FrameEvent event, std::string_view command) {
-            if (event == FrameEvent::Command) seen.emplace_back(command);
-            else seen.push_back(event == FrameEvent::TooLong ? "<too long>" : "<broken:" + std::string(command) + ">");
+            if (event == FrameEvent::Command)
+                seen.emplace_back(command);
+            else
+                seen.push_back(event == FrameEvent::TooLong ? "<too long>" : "<broken:" + std::string(command) + ">");
         });
     return seen;
 }
 
-TEST(LineFramer, CutsLinesAtEitherLineEndWhateverThePieces) {
+TEST(LineFramer, CutsLinesAtEitherLineEndWhateverThePieces)
+{
     struct Case {
         std::vector<std::string> pieces;
         std::vector<std::string> lines;
     } cases[] = {
         {{"NPhone\n"}, {"NPhone"}},
         {{"MT+S3<;", ">S3\r\n*+\r\n"}, {"MT+S3<;>S3", "*+"}},
-        {{"a\rb\n\n\nc"}, {"a", "b"}},               // blank lines carry nothing; "c" waits
+        {{"a\rb\n\n\nc"}, {"a", "b"}}, // blank lines carry nothing; "c" waits
         {{std::string(20, 'x') + "\nok\n"}, {"<too long>", "ok"}},
         {{std::string(10, 'x'), std::string(10, 'x'), "yy\nok\n"}, {"<too long>", "ok"}},
         {{std::string(16, 'x') + "\n"}, {std::string(16, 'x')}},
@@ -38,7 +42,8 @@ TEST(LineFramer, CutsLinesAtEitherLineEndWhateverThePieces) {
     }
 }
 
-TEST(LineFramer, HoldsNoMoreThanTheLimitOfAnEndlessLine) {
+TEST(LineFramer, HoldsNoMoreThanTheLimitOfAnEndlessLine)
+{
     LineFramer framer(1024);
     int tooLong = 0;
     for (int i = 0; i < 1000; ++i)
@@ -47,7 +52,8 @@ TEST(LineFramer, HoldsNoMoreThanTheLimitOfAnEndlessLine) {
     EXPECT_EQ(framer.Pending(), 0u);
 }
 
-TEST(BracketFramer, TakesCommandsBetweenBracketsAndDropsHalfSentOnes) {
+TEST(BracketFramer, TakesCommandsBetweenBracketsAndDropsHalfSentOnes)
+{
     struct Case {
         std::vector<std::string> pieces;
         std::vector<std::string> commands;
@@ -65,7 +71,8 @@ TEST(BracketFramer, TakesCommandsBetweenBracketsAndDropsHalfSentOnes) {
     }
 }
 
-TEST(CleanText, AcceptsUtf8TextAndRefusesControlsAndBrokenSequences) {
+TEST(CleanText, AcceptsUtf8TextAndRefusesControlsAndBrokenSequences)
+{
     EXPECT_TRUE(IsCleanText("NZ\xc3\xbcrich phone\t1"));
     EXPECT_FALSE(IsCleanText("\xff\xfe"));
     EXPECT_FALSE(IsCleanText("a\x01"));

@@ -13,7 +13,8 @@ using ::testing::ElementsAre;
 
 class DccExTranscript : public ServiceFixture {};
 
-TEST_F(DccExTranscript, JmriSession) {
+TEST_F(DccExTranscript, JmriSession)
+{
     StartUp();
     DrainAll();
     power.on = true;
@@ -39,13 +40,11 @@ TEST_F(DccExTranscript, JmriSession) {
         {"<#>", {"<# 50>"}},
         {"<1>", {"<p1>"}},
         // The client that made a change hears of it as every other client does, after the answer.
-        {"<t 1 3 40 1>", {"<T 1 40 1>", "<l 3 0 169 0>"},
-         [](LayoutFixture& f) {
+        {"<t 1 3 40 1>", {"<T 1 40 1>", "<l 3 0 169 0>"}, [](LayoutFixture& f) {
              EXPECT_EQ(f.State(3).speed, 9);
              EXPECT_EQ(f.State(3).direction, 1);
          }},
-        {"<t 1 3 -1 1>", {"<T 1 -1 1>", "<l 3 0 128 0>"},
-         [](LayoutFixture& f) { EXPECT_THAT(LastBuiltBytes(f, 3), ElementsAre(0x03, 0x61, 0x62)); }}, // emergency stop
+        {"<t 1 3 -1 1>", {"<T 1 -1 1>", "<l 3 0 128 0>"}, [](LayoutFixture& f) { EXPECT_THAT(LastBuiltBytes(f, 3), ElementsAre(0x03, 0x61, 0x62)); }}, // emergency stop
         {"<f 3 144>", {"<l 3 0 128 1>"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[0], 1); }},
         {"<f 3 129>", {"<l 3 0 128 2>"}, // two functions changed: one line
          [](LayoutFixture& f) {
@@ -53,7 +52,7 @@ TEST_F(DccExTranscript, JmriSession) {
              EXPECT_EQ(f.State(3).functions[1], 1);
          }},
         {"<f 3 177>", {"<l 3 0 128 34>"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[5], 1); }},
-        {"<f 3 161>", {}},     // F9..F12: accepted, nothing to drive
+        {"<f 3 161>", {}}, // F9..F12: accepted, nothing to drive
         {"<f 3 222 255>", {}}, // F13..F20: the same
         {"<F 3 2 1>", {"<l 3 0 128 38>"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[2], 1); }},
         {"<F 3 2 1>", {}}, // already on: nothing changed, nothing told
@@ -64,8 +63,7 @@ TEST_F(DccExTranscript, JmriSession) {
              EXPECT_EQ(f.State(3).direction, 0);
          }},
         {"<t 3>", {"<l 3 0 61 38>"}},
-        {"<a 5 2 1>", {},
-         [accessoryRecord](LayoutFixture& f) { EXPECT_THAT(LastBuiltBytes(f, accessoryRecord), ElementsAre(0x85, 0xFD, 0x78)); }},
+        {"<a 5 2 1>", {}, [accessoryRecord](LayoutFixture& f) { EXPECT_THAT(LastBuiltBytes(f, accessoryRecord), ElementsAre(0x85, 0xFD, 0x78)); }},
         // Linear address 22 is decoder 6, pair 1: switch 6's own output. The switch is set and told.
         {"<a 22 0>", {"<H 6 1>"}, [](LayoutFixture& f) { EXPECT_EQ(f.table.GetAccessoryState(6), 0); }},
         {"<a 6 1 1>", {"<H 6 0>"}, [](LayoutFixture& f) { EXPECT_EQ(f.table.GetAccessoryState(6), 1); }},
@@ -84,8 +82,7 @@ TEST_F(DccExTranscript, JmriSession) {
         {"<J O>", {"<jO>"}},
         {"<s>", {"<p1>", version}}, // the keep-alive, every 30 seconds
         {"<c>", {"<a 0>"}},
-        {"<!>", {"<l 1 0 128 0>", "<l 2 0 128 0>", "<l 3 0 0 38>", "<l 4 0 128 0>", "<l 5 0 128 0>"},
-         [](LayoutFixture& f) {
+        {"<!>", {"<l 1 0 128 0>", "<l 2 0 128 0>", "<l 3 0 0 38>", "<l 4 0 128 0>", "<l 5 0 128 0>"}, [](LayoutFixture& f) {
              for (int a = 1; a <= 5; ++a) EXPECT_EQ(f.State(a).speed, 0) << a;
          }},
         // Forgotten at a standstill: out of the refresh cycle and the roster.

@@ -13,7 +13,8 @@ using ::testing::ElementsAre;
 class Heartbeat : public ServiceFixture {
 protected:
     // A phone that holds address 3 at speed 40; greeting and answers read.
-    void Drive(LoopbackClient& phone, bool monitor) {
+    void Drive(LoopbackClient& phone, bool monitor)
+    {
         phone.LinesUntil("*10");
         phone.Send("MT+S3<;>S3\nMTAS3<;>V40\n");
         phone.LinesUntil("MTAS3<;>V40");
@@ -23,7 +24,8 @@ protected:
     }
 };
 
-TEST_F(Heartbeat, SilentClientIsStoppedAfterOneIntervalAndDroppedAfterThree) {
+TEST_F(Heartbeat, SilentClientIsStoppedAfterOneIntervalAndDroppedAfterThree)
+{
     StartService(true, false);
     LoopbackClient phone(service->WiThrottlePort());
     Drive(phone, true);
@@ -53,7 +55,8 @@ TEST_F(Heartbeat, SilentClientIsStoppedAfterOneIntervalAndDroppedAfterThree) {
     EXPECT_TRUE(PumpUntil([&] { return service->ClientCount() == 0; }));
 }
 
-TEST_F(Heartbeat, SpeakingAgainKeepsTheClientAndOnlyMonitoredClientsAreWatched) {
+TEST_F(Heartbeat, SpeakingAgainKeepsTheClientAndOnlyMonitoredClientsAreWatched)
+{
     StartService(true, false);
     LoopbackClient monitored(service->WiThrottlePort());
     Drive(monitored, true);

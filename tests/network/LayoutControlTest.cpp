@@ -13,7 +13,8 @@ using ::testing::ElementsAre;
 
 class LayoutControlTest : public ::testing::Test, public LayoutFixture {};
 
-TEST_F(LayoutControlTest, RefusesAddressesAndValuesOutOfRangeAndChangesNothing) {
+TEST_F(LayoutControlTest, RefusesAddressesAndValuesOutOfRangeAndChangesNothing)
+{
     EXPECT_FALSE(layout.SetThrottle(nullptr, 0, 10));
     EXPECT_FALSE(layout.SetThrottle(nullptr, 10240, 10));
     EXPECT_FALSE(layout.SetThrottle(nullptr, 3, 127));
@@ -32,7 +33,8 @@ TEST_F(LayoutControlTest, RefusesAddressesAndValuesOutOfRangeAndChangesNothing) 
     EXPECT_TRUE(notice.texts.empty());
 }
 
-TEST_F(LayoutControlTest, ReportsTheClientsOwnValueWhileTheStepStillMatchesIt) {
+TEST_F(LayoutControlTest, ReportsTheClientsOwnValueWhileTheStepStillMatchesIt)
+{
     layout.SetThrottle(nullptr, 3, 40);
     EXPECT_EQ(layout.Report(3).throttle, 40);
     table.SetSpeed(3, 10); // the panel moves it
@@ -41,7 +43,8 @@ TEST_F(LayoutControlTest, ReportsTheClientsOwnValueWhileTheStepStillMatchesIt) {
     EXPECT_EQ(layout.Report(3).throttle, 10);
 }
 
-TEST_F(LayoutControlTest, SpeedChangesWaitWhileTheSpeedQueueIsBusyAndGoOutOnceWithTheNewestPacket) {
+TEST_F(LayoutControlTest, SpeedChangesWaitWhileTheSpeedQueueIsBusyAndGoOutOnceWithTheNewestPacket)
+{
     layout.SetThrottle(nullptr, 3, 40);
     layout.SetThrottle(nullptr, 4, 40);
     EXPECT_EQ(table.speedQueue.Count(), 6); // both at once
@@ -59,7 +62,8 @@ TEST_F(LayoutControlTest, SpeedChangesWaitWhileTheSpeedQueueIsBusyAndGoOutOnceWi
     EXPECT_THAT(LastBuiltBytes(*this, 5), ElementsAre(0x05, 0x79, 0x7C)); // step 16, forward
 }
 
-TEST_F(LayoutControlTest, EmergencyStopIsNeverHeldBackNorReplacedByAWaitingChange) {
+TEST_F(LayoutControlTest, EmergencyStopIsNeverHeldBackNorReplacedByAWaitingChange)
+{
     layout.SetThrottle(nullptr, 3, 40);
     layout.SetThrottle(nullptr, 4, 40);
     layout.SetThrottle(nullptr, 5, 90); // waits
@@ -71,7 +75,8 @@ TEST_F(LayoutControlTest, EmergencyStopIsNeverHeldBackNorReplacedByAWaitingChang
     EXPECT_THAT(LastBuiltBytes(*this, 5), ElementsAre(0x05, 0x61, 0x64)); // the emergency stop stays in the slot
 }
 
-TEST_F(LayoutControlTest, ListenersHearEveryChangeWithItsOrigin) {
+TEST_F(LayoutControlTest, ListenersHearEveryChangeWithItsOrigin)
+{
     struct Recorder final : LayoutListener {
         void OnLocoChanged(const LayoutListener* o, int a) override { heard.push_back({"loco", o, a}); }
         void OnSwitchChanged(const LayoutListener* o, int n) override { heard.push_back({"switch", o, n}); }

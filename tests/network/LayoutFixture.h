@@ -24,13 +24,15 @@ public:
 
 class FakePower final : public PowerControl {
 public:
-    bool SwitchOn() override {
+    bool SwitchOn() override
+    {
         ++onCalls;
         on = opens;
         if (whileSwitching) whileSwitching();
         return on;
     }
-    void SwitchOff() override {
+    void SwitchOff() override
+    {
         ++offCalls;
         on = false;
         if (whileSwitching) whileSwitching();
@@ -46,7 +48,8 @@ public:
 // A clock the test moves by hand.
 struct ManualClock {
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-    std::function<std::chrono::steady_clock::time_point()> Function() {
+    std::function<std::chrono::steady_clock::time_point()> Function()
+    {
         return [this] { return now; };
     }
 };
@@ -55,26 +58,30 @@ struct LayoutFixture {
     LayoutFixture() : log("trace.txt", "test"), table(rows, 3, 10240, log, notice), layout(table, power) {}
 
     // Empties a queue and answers what it held, oldest first.
-    static std::vector<int> Drain(PacketQueue& queue) {
+    static std::vector<int> Drain(PacketQueue& queue)
+    {
         std::vector<int> entries;
         while (queue.Count() > 0) entries.push_back(queue.Pop());
         return entries;
     }
-    void DrainAll() {
+    void DrainAll()
+    {
         Drain(table.speedQueue);
         Drain(table.functionGroup1Queue);
         Drain(table.functionGroup2Queue);
         Drain(table.accessoryQueue);
     }
     // As the console starts: addresses 1 to 5 hold a stop packet and are queued, then 3 once more.
-    void StartUp() {
+    void StartUp()
+    {
         for (int a = 1; a <= 5; ++a) {
             table.SetSpeed(a, 0);
             table.QueuePacket(a, PacketKind::Speed);
         }
         table.QueuePacket(3, PacketKind::Speed);
     }
-    DecoderState State(int address) const {
+    DecoderState State(int address) const
+    {
         DecoderState state;
         table.GetState(address, state);
         return state;
@@ -89,7 +96,8 @@ struct LayoutFixture {
 };
 
 // The bytes of the packet the record built last.
-inline std::vector<std::uint8_t> LastBuiltBytes(const LayoutFixture& f, int record) {
+inline std::vector<std::uint8_t> LastBuiltBytes(const LayoutFixture& f, int record)
+{
     const auto span = f.table.GetDecoder(record)->TrackBytes();
     return {span.begin(), span.end()};
 }

@@ -5,7 +5,8 @@
 
 namespace railvox::test {
 
-QCoreApplication& TestApplication() {
+QCoreApplication& TestApplication()
+{
     static int argc = 1;
     static char name[] = "network-test";
     static char* argv[] = {name, nullptr};
@@ -13,7 +14,8 @@ QCoreApplication& TestApplication() {
     return application;
 }
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
     TestApplication();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
@@ -23,7 +25,8 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-LoopbackClient::LoopbackClient(quint16 port, const QHostAddress& from) {
+LoopbackClient::LoopbackClient(quint16 port, const QHostAddress& from)
+{
     TestApplication();
     socket_.setProxy(QNetworkProxy::NoProxy); // the system's proxy lookup races inside libproxy
     if (!from.isNull()) socket_.bind(from);
@@ -31,12 +34,14 @@ LoopbackClient::LoopbackClient(quint16 port, const QHostAddress& from) {
     PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState || socket_.state() == QAbstractSocket::UnconnectedState; });
 }
 
-void LoopbackClient::Send(const std::string& bytes) {
+void LoopbackClient::Send(const std::string& bytes)
+{
     socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
     socket_.flush();
 }
 
-void LoopbackClient::Take() {
+void LoopbackClient::Take()
+{
     const QByteArray data = socket_.readAll();
     for (const char c : data) {
         if (c == '\n') {
@@ -48,25 +53,29 @@ void LoopbackClient::Take() {
     }
 }
 
-std::vector<std::string> LoopbackClient::Received() {
+std::vector<std::string> LoopbackClient::Received()
+{
     Take();
     std::vector<std::string> lines;
     lines.swap(lines_);
     return lines;
 }
 
-std::vector<std::string> LoopbackClient::Lines(std::size_t count, std::chrono::milliseconds timeout) {
+std::vector<std::string> LoopbackClient::Lines(std::size_t count, std::chrono::milliseconds timeout)
+{
     PumpUntil([&] {
         Take();
         return lines_.size() >= count;
-    }, timeout);
+    },
+              timeout);
     const std::size_t n = std::min(count, lines_.size());
     std::vector<std::string> lines(lines_.begin(), lines_.begin() + static_cast<long>(n));
     lines_.erase(lines_.begin(), lines_.begin() + static_cast<long>(n));
     return lines;
 }
 
-std::vector<std::string> LoopbackClient::LinesUntil(const std::string& line, std::chrono::milliseconds timeout) {
+std::vector<std::string> LoopbackClient::LinesUntil(const std::string& line, std::chrono::milliseconds timeout)
+{
     const auto found = [&] {
         Take();
         return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
@@ -79,11 +88,13 @@ std::vector<std::string> LoopbackClient::LinesUntil(const std::string& line, std
     return lines;
 }
 
-bool LoopbackClient::WaitClosed(std::chrono::milliseconds timeout) {
+bool LoopbackClient::WaitClosed(std::chrono::milliseconds timeout)
+{
     return PumpUntil([this] {
         Take();
         return socket_.state() == QAbstractSocket::UnconnectedState;
-    }, timeout);
+    },
+                     timeout);
 }
 
 } // namespace railvox::test

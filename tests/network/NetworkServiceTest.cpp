@@ -18,7 +18,8 @@ using ::testing::ElementsAre;
 
 class Service : public ServiceFixture {};
 
-TEST_F(Service, ChangesReachTheOtherClientsWhoeverMadeThem) {
+TEST_F(Service, ChangesReachTheOtherClientsWhoeverMadeThem)
+{
     StartUp();
     power.on = true;
     StartService(true, true);
@@ -63,7 +64,8 @@ TEST_F(Service, ChangesReachTheOtherClientsWhoeverMadeThem) {
     EXPECT_EQ(panelTold.size(), 3u);
 }
 
-TEST_F(Service, CountsClientsAndNamesTheAddressToConnectTo) {
+TEST_F(Service, CountsClientsAndNamesTheAddressToConnectTo)
+{
     StartService(true, true);
     QSignalSpy counts(service.get(), &NetworkService::clientCountChanged);
     EXPECT_EQ(service->ConnectAddress(), "127.0.0.1");
@@ -79,7 +81,8 @@ TEST_F(Service, CountsClientsAndNamesTheAddressToConnectTo) {
     EXPECT_EQ(service->WiThrottlePort(), 0);
 }
 
-TEST_F(Service, PortInUseIsReportedAndNothingIsLeftRunning) {
+TEST_F(Service, PortInUseIsReportedAndNothingIsLeftRunning)
+{
     QTcpServer occupier;
     ASSERT_TRUE(occupier.listen(QHostAddress(QHostAddress::LocalHost), 0));
     NetworkService taken(table, power);
@@ -94,7 +97,8 @@ TEST_F(Service, PortInUseIsReportedAndNothingIsLeftRunning) {
     EXPECT_EQ(taken.WiThrottlePort(), 0);
 }
 
-TEST_F(Service, PowerThatCannotBeSwitchedOnIsReportedAsOff) {
+TEST_F(Service, PowerThatCannotBeSwitchedOnIsReportedAsOff)
+{
     power.opens = false;
     StartService(true, true);
     LoopbackClient phone(service->WiThrottlePort());
@@ -111,7 +115,8 @@ TEST_F(Service, PowerThatCannotBeSwitchedOnIsReportedAsOff) {
 // A power change reaches every client once, the client that made it
 // included, however often it is reported besides: by the panel from within
 // its switching, by the headless tool's interface watch afterwards.
-TEST_F(Service, PowerChangeIsAnnouncedOnce) {
+TEST_F(Service, PowerChangeIsAnnouncedOnce)
+{
     power.on = true;
     StartService(true, true);
     power.whileSwitching = [&] { service->NotifyPowerChanged(); };
@@ -145,7 +150,8 @@ TEST_F(Service, PowerChangeIsAnnouncedOnce) {
     expectNothingMore();
 }
 
-TEST(Mdns, AnnouncesTheServicesWhereAnAvahiDaemonRuns) {
+TEST(Mdns, AnnouncesTheServicesWhereAnAvahiDaemonRuns)
+{
     MdnsAdvertiser advertiser;
     advertiser.Announce({{"Railvox test", "_withrottle._tcp", 12090}, {"Railvox test", "_dccex._tcp", 2560}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -158,7 +164,8 @@ TEST(Mdns, AnnouncesTheServicesWhereAnAvahiDaemonRuns) {
     EXPECT_EQ(advertiser.State(), MdnsState::Off);
 }
 
-TEST(Mdns, WithoutADaemonTheServersWorkAllTheSame) {
+TEST(Mdns, WithoutADaemonTheServersWorkAllTheSame)
+{
     LayoutFixture f;
     TestApplication();
     NetworkService service(f.table, f.power);

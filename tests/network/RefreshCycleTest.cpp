@@ -15,13 +15,15 @@ using ::testing::ElementsAre;
 
 class RefreshCycle : public ServiceFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         StartUp();
         DrainAll();
         StartService(true, true);
     }
     // A phone that has said who it is; greeting read.
-    std::unique_ptr<LoopbackClient> Phone() {
+    std::unique_ptr<LoopbackClient> Phone()
+    {
         auto phone = std::make_unique<LoopbackClient>(service->WiThrottlePort());
         phone->Send("NPhone\n");
         phone->LinesUntil("*10");
@@ -29,17 +31,20 @@ protected:
         return phone;
     }
     // Acquires and sets the speed; the queues are then emptied as the transmit loop would.
-    void Drive(LoopbackClient& phone, const std::string& key, int value, bool drain = true) {
+    void Drive(LoopbackClient& phone, const std::string& key, int value, bool drain = true)
+    {
         phone.Send("MT+" + key + "<;>" + key + "\nMTA" + key + "<;>V" + std::to_string(value) + "\nNsync\n");
         phone.LinesUntil("*10");
         if (drain) DrainAll();
     }
-    void Release(LoopbackClient& phone, const std::string& key) {
+    void Release(LoopbackClient& phone, const std::string& key)
+    {
         phone.Send("MT-" + key + "<;>r\n");
         EXPECT_FALSE(phone.LinesUntil("MT-" + key + "<;>").empty());
     }
     // The decoders the refresh cycle visits in one round from the cursor.
-    std::vector<int> OneRound() {
+    std::vector<int> OneRound()
+    {
         std::vector<int> seen;
         for (int first = table.NextRefreshIndex(), i = first;;) {
             seen.push_back(i);
@@ -50,7 +55,8 @@ protected:
     }
 };
 
-TEST_F(RefreshCycle, EmergencyStopOfEverythingSendsTheBroadcastFirst) {
+TEST_F(RefreshCycle, EmergencyStopOfEverythingSendsTheBroadcastFirst)
+{
     auto phone = Phone();
     Drive(*phone, "S3", 40);
     Drive(*phone, "L341", 60);
@@ -83,17 +89,18 @@ TEST_F(RefreshCycle, EmergencyStopOfEverythingSendsTheBroadcastFirst) {
     EXPECT_THAT(OneRound(), ElementsAre(1, 2, 3, 4, 5, 341));
 }
 
-TEST_F(RefreshCycle, LocomotiveLetGoOfAtAStandstillLeavesTheCycleUnlessHeldElsewhere) {
+TEST_F(RefreshCycle, LocomotiveLetGoOfAtAStandstillLeavesTheCycleUnlessHeldElsewhere)
+{
     int panelAddress = 0;
     service->Layout().SetOutsideHolder([&](int address) { return address == panelAddress; });
     auto phone = Phone();
     auto other = Phone();
     const struct {
         const char* what;
-        int value;      // the speed it is left at
+        int value; // the speed it is left at
         bool otherHolds;
-        int panel;      // the panel's address
-        bool stopSent;  // its stop has left the queue before the release
+        int panel; // the panel's address
+        bool stopSent; // its stop has left the queue before the release
         bool leaves;
     } cases[] = {
         {"at a standstill, held by nobody else", 0, false, 0, true, true},
@@ -137,7 +144,8 @@ TEST_F(RefreshCycle, LocomotiveLetGoOfAtAStandstillLeavesTheCycleUnlessHeldElsew
     EXPECT_EQ(service->Layout().NetworkRefreshCount(), 0);
 }
 
-TEST_F(RefreshCycle, ClientsAddToTheCycleOnlyUpToItsRoom) {
+TEST_F(RefreshCycle, ClientsAddToTheCycleOnlyUpToItsRoom)
+{
     service->Layout().SetRefreshRoom(2);
     auto phone = Phone();
     Drive(*phone, "S10", 5);

@@ -30,7 +30,8 @@ namespace {
 
 class TrackListener {
 public:
-    explicit TrackListener(const std::string& path) {
+    explicit TrackListener(const std::string& path)
+    {
         std::filesystem::remove(path);
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -38,7 +39,8 @@ public:
         path.copy(address.sun_path, sizeof address.sun_path - 1);
         listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 2) == 0;
     }
-    ~TrackListener() {
+    ~TrackListener()
+    {
         if (peer_ >= 0) ::close(peer_);
         ::close(fd_);
     }
@@ -47,7 +49,8 @@ public:
     int Ended() const { return ended_; }
     // Takes whatever the device has sent so far, without waiting. Every
     // switch-on opens the device anew, and it connects anew.
-    void Poll(TrackPackets& packets) {
+    void Poll(TrackPackets& packets)
+    {
         if (peer_ < 0) peer_ = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (peer_ < 0) return;
         std::uint8_t buffer[kTrackRecordSize * 256];
@@ -80,7 +83,8 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
+TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack)
+{
     TestApplication();
     const std::string socketPath = (std::filesystem::current_path() / "track.sock").string();
     TrackListener track(socketPath);
@@ -100,7 +104,8 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
         out += serve.readAllStandardOutput().toStdString();
         const auto at = out.find(portLine);
         return at != std::string::npos && out.find('\n', at) != std::string::npos;
-    })) << out << serve.readAllStandardError().toStdString();
+    })) << out
+        << serve.readAllStandardError().toStdString();
     LoopbackClient phone(static_cast<quint16>(std::stoi(out.substr(out.find(portLine) + portLine.size()))));
     ASSERT_TRUE(phone.Connected());
     phone.LinesUntil("*10");
@@ -121,14 +126,15 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
     phone.Send("NScript\nHUe2e\nMT+S3<;>S3\nMTAS3<;>V40\nMTAS3<;>F11\n");
     EXPECT_FALSE(phone.LinesUntil("MTAS3<;>F11").empty());
     const std::vector<std::uint8_t> speed9{0x03, 0x66, 0x65}; // step 9 of 28, forward
-    const std::vector<std::uint8_t> f1On{0x03, 0x81, 0x82};   // function group one, F1
+    const std::vector<std::uint8_t> f1On{0x03, 0x81, 0x82}; // function group one, F1
     const auto count = [&](const std::vector<std::uint8_t>& bytes) {
         return std::count_if(seen.begin(), seen.end(), [&](const TrackPacket& p) { return p.bytes == bytes; });
     };
     EXPECT_TRUE(PumpUntil([&] {
         collect();
         return count(speed9) >= 4 && count(f1On) >= 4; // three queued, then the refresh cycle
-    })) << "speed packets " << count(speed9) << ", F1 packets " << count(f1On);
+    })) << "speed packets "
+        << count(speed9) << ", F1 packets " << count(f1On);
     // The packets the phone asked for came out whole. A gap on the line after
     // a packet (end-gap: the machine was too busy to keep the line going) is
     // the transmit loop's business and measured there; it is reported here.
@@ -186,7 +192,8 @@ TEST(ServeEndToEnd, PhoneThrottleDrivesAddressThreeOnTheVirtualTrack) {
 }
 
 // Reads what the pipe holds now.
-std::string ReadNow(int fd) {
+std::string ReadNow(int fd)
+{
     std::string text;
     char buffer[4096];
     pollfd ready{fd, POLLIN, 0};
@@ -201,7 +208,8 @@ std::string ReadNow(int fd) {
 // Its standard output a pipe nobody reads any more, full: serve goes on
 // serving every client, keeps the newest client count for when the reader
 // is back, and still ends on SIGTERM.
-TEST(ServeEndToEnd, FullStandardOutputHoldsNoClientUp) {
+TEST(ServeEndToEnd, FullStandardOutputHoldsNoClientUp)
+{
     TestApplication();
     int out[2];
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
@@ -216,7 +224,8 @@ TEST(ServeEndToEnd, FullStandardOutputHoldsNoClientUp) {
     argv.push_back(nullptr);
     struct Child { // killed whatever the test's outcome
         pid_t pid = -1;
-        ~Child() {
+        ~Child()
+        {
             if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
         }
     } child;
@@ -265,7 +274,8 @@ TEST(ServeEndToEnd, FullStandardOutputHoldsNoClientUp) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(ServeEndToEnd, PortThatCannotBeOpenedIsReportedWithStatusOne) {
+TEST(ServeEndToEnd, PortThatCannotBeOpenedIsReportedWithStatusOne)
+{
     QProcess serve;
     serve.start(RAILVOX_SIGNAL_BINARY, {"serve", "/nonexistent/tty", "--dccex", "0", "--local"});
     ASSERT_TRUE(serve.waitForFinished(5000));

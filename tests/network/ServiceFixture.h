@@ -24,7 +24,8 @@ class ServiceFixture : public ::testing::Test, public LayoutFixture {
 protected:
     ServiceFixture() { TestApplication(); }
 
-    void StartService(bool withrottle, bool dccex) {
+    void StartService(bool withrottle, bool dccex)
+    {
         service = std::make_unique<NetworkService>(table, power, clock.Function());
         QString error;
         ASSERT_TRUE(service->Start(LoopbackSettings(withrottle, dccex), &error)) << error.toStdString();
@@ -35,15 +36,15 @@ protected:
     // each exchange the queues are emptied into `queued`, as the transmit
     // loop would take them.
     void Run(LoopbackClient& client, const std::vector<Exchange>& exchanges, const std::string& probe,
-             const std::string& probeAnswer) {
+             const std::string& probeAnswer)
+    {
         for (const Exchange& e : exchanges) {
             client.Send(e.send);
             EXPECT_EQ(client.Lines(e.answer.size()), e.answer) << "after sending " << e.send;
             client.Send(probe);
             EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << e.send;
             if (e.check) e.check(*this);
-            for (auto [queue, log] : {std::pair{&table.speedQueue, &queued.speed}, {&table.functionGroup1Queue, &queued.group1},
-                                      {&table.functionGroup2Queue, &queued.group2}, {&table.accessoryQueue, &queued.accessory}}) {
+            for (auto [queue, log] : {std::pair{&table.speedQueue, &queued.speed}, {&table.functionGroup1Queue, &queued.group1}, {&table.functionGroup2Queue, &queued.group2}, {&table.accessoryQueue, &queued.accessory}}) {
                 const auto entries = Drain(*queue);
                 log->insert(log->end(), entries.begin(), entries.end());
             }

@@ -4,7 +4,8 @@
 
 namespace railvox::test {
 
-void TrackPackets::Add(std::int64_t lineTimeNs, std::uint8_t value, int baud) {
+void TrackPackets::Add(std::int64_t lineTimeNs, std::uint8_t value, int baud)
+{
     std::lock_guard guard(lock_);
     if (!decoder_ || baud != baud_) {
         decoder_ = std::make_unique<LineDecoder>(baud);
@@ -20,7 +21,8 @@ void TrackPackets::Add(std::int64_t lineTimeNs, std::uint8_t value, int baud) {
                                 originNs_ + static_cast<std::int64_t>(packet->endMicros * 1000.0), packet->verdict});
 }
 
-std::vector<TrackPacket> TrackPackets::Take() {
+std::vector<TrackPacket> TrackPackets::Take()
+{
     std::lock_guard guard(lock_);
     std::vector<TrackPacket> packets;
     packets.swap(packets_);

@@ -15,7 +15,7 @@ namespace railvox::test {
 struct TrackPacket {
     std::vector<std::uint8_t> bytes;
     std::int64_t startNs = 0; // line time of the packet's first preamble bit
-    std::int64_t endNs = 0;   // end of its end bit
+    std::int64_t endNs = 0; // end of its end bit
     PacketVerdict verdict = PacketVerdict::Ok;
 };
 

@@ -10,7 +10,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::vector<std::string> AcquireAnswer(const std::string& key, int throttle, int direction, const std::string& mode) {
+std::vector<std::string> AcquireAnswer(const std::string& key, int throttle, int direction, const std::string& mode)
+{
     std::vector<std::string> lines{"MT+" + key + "<;>", "MTL" + key + "<;>]\\[FL]\\[F1]\\[F2]\\[F3]\\[F4]\\[F5]\\[F6]\\[F7]\\[F8"};
     for (int f = 0; f <= 8; ++f) lines.push_back("MTA" + key + "<;>F0" + std::to_string(f));
     lines.push_back("MTA" + key + "<;>V" + std::to_string(throttle));
@@ -21,7 +22,8 @@ std::vector<std::string> AcquireAnswer(const std::string& key, int throttle, int
 
 class WiThrottleTranscript : public ServiceFixture {};
 
-TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
+TEST_F(WiThrottleTranscript, PhoneThrottleSession)
+{
     StartUp();
     DrainAll();
     StartService(true, false);
@@ -47,8 +49,7 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
         {"MTAS3<;>F11\n", {"MTAS3<;>F11"}},
         {"MTAS3<;>F01\n", {}},
         {"MTAS3<;>R0\n", {"MTAS3<;>R0"}},
-        {"MTAS3<;>X\n", {"MTAS3<;>V0"},
-         [](LayoutFixture& f) {
+        {"MTAS3<;>X\n", {"MTAS3<;>V0"}, [](LayoutFixture& f) {
              EXPECT_EQ(f.State(3).speed, 0);
              EXPECT_THAT(LastBuiltBytes(f, 3), ElementsAre(0x03, 0x41, 0x42)); // emergency stop, backward
          }},
@@ -56,8 +57,7 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession) {
         {"MTAS3<;>qR\n", {"MTAS3<;>R0"}},
         {"MT+L341<;>L341\n", AcquireAnswer("L341", 0, 1, "2")},
         {"MTAL341<;>s1\n", {"MTAL341<;>s1"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(341).speedMode, 2); }},
-        {"MTA*<;>V126\n", {"MTAS3<;>V126", "MTAL341<;>V126"},
-         [](LayoutFixture& f) {
+        {"MTA*<;>V126\n", {"MTAS3<;>V126", "MTAL341<;>V126"}, [](LayoutFixture& f) {
              EXPECT_EQ(f.State(3).speed, 28);
              EXPECT_EQ(f.State(341).speed, 126);
              EXPECT_THAT(LastBuiltBytes(f, 341), ElementsAre(0xC1, 0x55, 0x3F, 0xFF, 0x54));

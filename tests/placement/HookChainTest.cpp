@@ -39,7 +39,7 @@ TEST_F(HookChain, TheHookAttachedLastSeesAMessageFirst)
     EXPECT_TRUE(a.AttachToWindow(&window));
     EXPECT_TRUE(b.AttachToWindow(&window));
     EXPECT_EQ(Send(), (Log{"b", "a", "window"}));
-    EXPECT_EQ(lastResult, 1000);  // the window's answer comes back through the chain
+    EXPECT_EQ(lastResult, 1000); // the window's answer comes back through the chain
     EXPECT_EQ(windowHooks().at(&window), &b);
 }
 
@@ -76,7 +76,7 @@ TEST_F(HookChain, DetachingInAnyOrderKeepsTheRestWorking)
             expected.push_back("window");
             EXPECT_EQ(Send(), expected) << "order " << order[0] << order[1] << order[2];
         }
-        EXPECT_EQ(windowHooks().count(&window), 0u);  // the window has its own procedure back
+        EXPECT_EQ(windowHooks().count(&window), 0u); // the window has its own procedure back
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
@@ -93,7 +93,7 @@ TEST_F(HookChain, TheWindowsLastMessageDetachesEveryHookFirst)
     test::RecordingHook a("a", log), b("b", log);
     a.AttachToWindow(&window);
     b.AttachToWindow(&window);
-    EXPECT_EQ(Send(WM_NCDESTROY), (Log{"window"}));  // hooks do not see it
+    EXPECT_EQ(Send(WM_NCDESTROY), (Log{"window"})); // hooks do not see it
     EXPECT_EQ(a.HookedWindow(), nullptr);
     EXPECT_EQ(b.HookedWindow(), nullptr);
     EXPECT_EQ(windowHooks().count(&window), 0u);

@@ -21,7 +21,7 @@ struct GuiAppFirst {
 class HookWindow : public QWidget {
 public:
     std::vector<std::string>* log = nullptr;
-    std::vector<unsigned> own;  // messages that reached the window's own handling
+    std::vector<unsigned> own; // messages that reached the window's own handling
     std::intptr_t answer = 1000;
 
 protected:

@@ -40,7 +40,7 @@ TEST(KeeperOnDialog, ModalRunRestoresAndStoresThePlacement)
     QRect during;
     QTimer::singleShot(0, &dialog, [&] {
         during = dialog.geometry();
-        dialog.move(dialog.pos() + QPoint(15, 5));  // the operator moves it
+        dialog.move(dialog.pos() + QPoint(15, 5)); // the operator moves it
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);

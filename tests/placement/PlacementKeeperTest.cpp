@@ -22,7 +22,7 @@ protected:
         QFile::remove("keeper.ini");
         store = std::make_unique<SettingsStore>("keeper.ini");
         app.SetMainWnd(&window);
-        window.setGeometry(30, 40, 300, 200);  // where the template puts it
+        window.setGeometry(30, 40, 300, 200); // where the template puts it
     }
     void TearDown() override
     {
@@ -60,8 +60,8 @@ TEST_F(Keeper, TextFormsBothWays)
         bool readable;
     } cases[] = {
         {"0,1,-1,-1,-1,-1,100,80,520,400", true},
-        {" 2, 3, -1,-1,-1,-1,100,80,520,400 trailing", true},  // as formatted scanning reads it
-        {"0,1,-1,-1,-1,-1,100,80,520", false},                  // nine numbers
+        {" 2, 3, -1,-1,-1,-1,100,80,520,400 trailing", true}, // as formatted scanning reads it
+        {"0,1,-1,-1,-1,-1,100,80,520", false}, // nine numbers
         {"", false},
         {"0;1;-1;-1;-1;-1;100;80;520;400", false},
         {"0,1,-1,-1,-1,-1,100,80,520,99999999999", false},
@@ -77,7 +77,7 @@ TEST_F(Keeper, FirstRunShowsTheWindowWhereTheTemplatePutsItAndStoresItOnClose)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.geometry(), QRect(30, 40, 300, 200));
     EXPECT_EQ(CloseWindow(), "0,1,-1,-1,-1,-1,30,40,330,240");
-    EXPECT_TRUE(windowHooks().empty());  // the keeper has gone with the window
+    EXPECT_TRUE(windowHooks().empty()); // the keeper has gone with the window
 }
 
 TEST_F(Keeper, StoredNormalPlacementIsApplied)
@@ -126,10 +126,10 @@ TEST_F(Keeper, MinimisedCloseReopensMinimised)
 TEST_F(Keeper, UnreadableOrOffScreenPlacementsOpenWhereTheTemplatePutsThem)
 {
     const char* ignored[] = {
-        "0,1,-1,-1,-1,-1,100,80,520",            // nine numbers
+        "0,1,-1,-1,-1,-1,100,80,520", // nine numbers
         "nonsense",
-        "0,1,-1,-1,-1,-1,3000,80,3420,400",      // on a monitor that is gone
-        "0,1,-1,-1,-1,-1,-900,-700,-500,-400",   // left of and above every screen
+        "0,1,-1,-1,-1,-1,3000,80,3420,400", // on a monitor that is gone
+        "0,1,-1,-1,-1,-1,-900,-700,-500,-400", // left of and above every screen
     };
     for (const char* text : ignored) {
         Store(text);
@@ -140,7 +140,7 @@ TEST_F(Keeper, UnreadableOrOffScreenPlacementsOpenWhereTheTemplatePutsThem)
         EXPECT_EQ(store->GetProfileString("Settings", "MainWndPos", ""), text);
         SendWindowMessage(&window, Message{WM_NCDESTROY, 0, 0});
     }
-    Store("0,1,-1,-1,-1,-1,-100,700,200,900");  // partly on the screen: applied
+    Store("0,1,-1,-1,-1,-1,-100,700,200,900"); // partly on the screen: applied
     Install();
     EXPECT_EQ(window.geometry(), QRect(-100, 700, 300, 200));
 }
@@ -154,7 +154,7 @@ TEST_F(Keeper, AnotherHookSeesMessagesFirstAndOutlivesTheKeeper)
     other.AttachToWindow(&window);
     SendWindowMessage(&window, Message{WM_USER, 0, 0});
     EXPECT_EQ(log, (std::vector<std::string>{"other", "window"}));
-    keeper->AttachToWindow(nullptr);  // the keeper deletes itself
+    keeper->AttachToWindow(nullptr); // the keeper deletes itself
     log.clear();
     SendWindowMessage(&window, Message{WM_USER, 0, 0});
     EXPECT_EQ(log, (std::vector<std::string>{"other", "window"}));

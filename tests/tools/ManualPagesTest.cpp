@@ -26,14 +26,15 @@ using Names = std::set<std::string>;
 // What a help text or a manual page says about one command, or, under the
 // empty name, about the program itself.
 struct Entry {
-    Names options;   // --name
-    Names subForms;  // packet's "speed ADDRESS ..." lines: speed
+    Names options; // --name
+    Names subForms; // packet's "speed ADDRESS ..." lines: speed
     std::string text;
 };
 using Entries = std::map<std::string, Entry>;
 
 // "--f1 .. --f4" stands for --f1 --f2 --f3 --f4.
-Names Options(const std::string& text) {
+Names Options(const std::string& text)
+{
     Names found;
     static const std::regex range(R"(--([a-z]+)([0-9]+) *\.\. *--\1([0-9]+))");
     for (std::sregex_iterator it(text.begin(), text.end(), range), end; it != end; ++it) {
@@ -46,7 +47,8 @@ Names Options(const std::string& text) {
     return found;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -57,10 +59,13 @@ std::vector<std::string> Lines(const std::string& text) {
 // The help's layout: "commands:", then per command a line indented by two
 // ("  name USAGE") and lines indented by six (more usage, the summary);
 // "options:", then the program's own options.
-Entries ParseHelp(const std::string& help) {
+Entries ParseHelp(const std::string& help)
+{
     Entries entries;
     Entry* current = nullptr;
-    enum class Section { Head, Commands, Options } section = Section::Head;
+    enum class Section { Head,
+                         Commands,
+                         Options } section = Section::Head;
     static const std::regex subForm(R"(^ {6}([a-z][a-z0-9]*) [A-Z]+\b.*)");
     for (const std::string& line : Lines(help)) {
         std::smatch match;
@@ -85,7 +90,8 @@ Entries ParseHelp(const std::string& help) {
 }
 
 // Manual source to plain text: font changes and escapes out, "\-" to "-".
-std::string Plain(std::string line) {
+std::string Plain(std::string line)
+{
     line = std::regex_replace(line, std::regex(R"(\\f(\[[A-Z]*\]|[A-Z]))"), "");
     line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
     line = std::regex_replace(line, std::regex(R"(\\[&~])"), " ");
@@ -94,7 +100,8 @@ std::string Plain(std::string line) {
 
 // ".SH OPTIONS" is the program's own; under ".SH COMMANDS" every ".SS"
 // starts a command, named by its first word.
-Entries ParseManual(const std::string& page) {
+Entries ParseManual(const std::string& page)
+{
     Entries entries;
     Entry* current = nullptr;
     bool inCommands = false;
@@ -121,21 +128,24 @@ Entries ParseManual(const std::string& page) {
     return entries;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::string Join(const Names& names) {
+std::string Join(const Names& names)
+{
     std::string text;
     for (const std::string& n : names)
         text += (text.empty() ? "" : " ") + n;
     return text.empty() ? "(none)" : text;
 }
 
-Names Minus(const Names& a, const Names& b) {
+Names Minus(const Names& a, const Names& b)
+{
     Names rest;
     for (const std::string& n : a)
         if (!b.contains(n))
@@ -143,18 +153,21 @@ Names Minus(const Names& a, const Names& b) {
     return rest;
 }
 
-bool HasWord(const std::string& text, const std::string& word) {
+bool HasWord(const std::string& text, const std::string& word)
+{
     return std::regex_search(text, std::regex("\\b" + word + "\\b"));
 }
 
-void ExpectManualMatchesHelp(const std::string& program, const std::string& manualPath) {
+void ExpectManualMatchesHelp(const std::string& program, const std::string& manualPath)
+{
     const ToolRun help = RunProgram(program, {"--help"});
     ASSERT_EQ(help.status, 0) << help.err;
     const Entries fromHelp = ParseHelp(help.out);
     const std::string page = ReadFile(manualPath);
     ASSERT_FALSE(page.empty()) << manualPath;
     const Entries fromManual = ParseManual(page);
-    ASSERT_TRUE(fromHelp.contains("")) << "the help lists no options:\n" << help.out;
+    ASSERT_TRUE(fromHelp.contains("")) << "the help lists no options:\n"
+                                       << help.out;
 
     Names helpCommands, manualCommands;
     for (const auto& [name, entry] : fromHelp)
@@ -178,15 +191,18 @@ void ExpectManualMatchesHelp(const std::string& program, const std::string& manu
     }
 }
 
-TEST(ManualPages, SignalToolManualNamesEveryCommandAndOptionItsHelpLists) {
+TEST(ManualPages, SignalToolManualNamesEveryCommandAndOptionItsHelpLists)
+{
     ExpectManualMatchesHelp(RAILVOX_SIGNAL, RAILVOX_PACKAGING "/man/railvox-signal.1");
 }
 
-TEST(ManualPages, ProgramManualNamesEveryOptionItsHelpLists) {
+TEST(ManualPages, ProgramManualNamesEveryOptionItsHelpLists)
+{
     ExpectManualMatchesHelp(RAILVOX_PROGRAM, RAILVOX_PACKAGING "/man/railvox.1");
 }
 
-TEST(ManualPages, ReadTheParsedHelpAsItIsMeant) {
+TEST(ManualPages, ReadTheParsedHelpAsItIsMeant)
+{
     const Entries entries = ParseHelp("usage: x COMMAND\n\ncommands:\n"
                                       "  encode BYTE... [--trace]\n      print; --trace also\n"
                                       "  packet KIND ADDRESS [options]\n"
@@ -200,7 +216,8 @@ TEST(ManualPages, ReadTheParsedHelpAsItIsMeant) {
     EXPECT_EQ(Join(entries.at("").options), "--help --version");
 }
 
-TEST(Versions, BothProgramsPrintTheirNameAndTheProjectVersion) {
+TEST(Versions, BothProgramsPrintTheirNameAndTheProjectVersion)
+{
     for (const auto& [program, name] : {std::pair{RAILVOX_PROGRAM, "railvox"}, std::pair{RAILVOX_SIGNAL, "railvox-signal"}}) {
         const ToolRun run = RunProgram(program, {"--version"});
         EXPECT_EQ(run.status, 0) << name << ": " << run.err;
@@ -210,7 +227,8 @@ TEST(Versions, BothProgramsPrintTheirNameAndTheProjectVersion) {
 
 // The files of the package that name the version by hand: the manual pages'
 // headers, the Debian changelog's newest entry and the metainfo's newest release.
-TEST(Versions, PackageFilesNameTheProjectVersion) {
+TEST(Versions, PackageFilesNameTheProjectVersion)
+{
     for (const char* page : {"/man/railvox.1", "/man/railvox-signal.1"}) {
         const std::string text = ReadFile(std::string(RAILVOX_PACKAGING) + page);
         EXPECT_NE(text.find("\"Railvox " RAILVOX_VERSION "\""), std::string::npos)

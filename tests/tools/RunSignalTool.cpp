@@ -15,18 +15,21 @@ namespace railvox::testing {
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
 
-ToolRun RunSignalTool(const std::vector<std::string>& args, const std::string& input) {
+ToolRun RunSignalTool(const std::vector<std::string>& args, const std::string& input)
+{
     return RunProgram(RAILVOX_SIGNAL, args, input);
 }
 
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+{
     static int runs = 0;
     const std::string stem = "signal-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs++);
     const std::string inPath = stem + ".in", outPath = stem + ".out", errPath = stem + ".err";

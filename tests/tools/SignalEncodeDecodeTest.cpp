@@ -13,13 +13,14 @@
 namespace railvox {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using railvox::testing::RunSignalTool;
 using railvox::testing::ToolRun;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 // "55 55 C6" -> the raw bytes.
-std::string Raw(const std::string& hex) {
+std::string Raw(const std::string& hex)
+{
     std::istringstream in(hex);
     std::string raw, byte;
     while (in >> byte) {
@@ -28,7 +29,8 @@ std::string Raw(const std::string& hex) {
     return raw;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
@@ -39,7 +41,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // "HH:MM:SS,hh - " at the start of a trace line.
-bool HasTimestamp(const std::string& line) {
+bool HasTimestamp(const std::string& line)
+{
     const std::string shape = "dd:dd:dd,dd - ";
     if (line.size() < shape.size()) {
         return false;
@@ -53,7 +56,8 @@ bool HasTimestamp(const std::string& line) {
     return true;
 }
 
-TEST(SignalEncode, PrintsTheImageOfEitherAttempt) {
+TEST(SignalEncode, PrintsTheImageOfEitherAttempt)
+{
     struct Row {
         std::vector<std::string> args;
         std::string image;
@@ -75,7 +79,8 @@ TEST(SignalEncode, PrintsTheImageOfEitherAttempt) {
     }
 }
 
-TEST(SignalEncode, TracePrintsTheEncodingsLinesFirst) {
+TEST(SignalEncode, TracePrintsTheEncodingsLinesFirst)
+{
     const ToolRun run = RunSignalTool({"encode", "--trace", "60", "97", "F7"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto lines = Lines(run.out);
@@ -94,7 +99,8 @@ TEST(SignalEncode, TracePrintsTheEncodingsLinesFirst) {
     EXPECT_FALSE(std::filesystem::exists("RailvoxTrace.rtf")) << "the tool leaves no trace file behind";
 }
 
-TEST(SignalEncode, NoTilingInEitherAttemptFails) {
+TEST(SignalEncode, NoTilingInEitherAttemptFails)
+{
     const ToolRun run = RunSignalTool({"encode", "F7", "F7", "F7"});
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.out, IsEmpty());
@@ -102,7 +108,8 @@ TEST(SignalEncode, NoTilingInEitherAttemptFails) {
     EXPECT_THAT(run.err, HasSubstr("no tiling"));
 }
 
-TEST(SignalTool, UsageErrorsNameTheProblemAndExitWithTwo) {
+TEST(SignalTool, UsageErrorsNameTheProblemAndExitWithTwo)
+{
     struct Row {
         std::vector<std::string> args;
         std::string message;
@@ -133,14 +140,16 @@ TEST(SignalTool, UsageErrorsNameTheProblemAndExitWithTwo) {
     }
 }
 
-TEST(SignalTool, HelpListsTheCommands) {
+TEST(SignalTool, HelpListsTheCommands)
+{
     const ToolRun run = RunSignalTool({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.out, HasSubstr("encode BYTE... [--trace]"));
     EXPECT_THAT(run.out, HasSubstr("decode [--baud 16457|19200] [FILE]"));
 }
 
-TEST(SignalDecode, PrintsEveryPacketAndTheSum) {
+TEST(SignalDecode, PrintsEveryPacketAndTheSum)
+{
     const std::string speed = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 56");
     const std::string retry = Raw("55 55 55 66 99 C6 66 66 56 56 59 C5");
     const ToolRun run = RunSignalTool({"decode"}, speed + retry + speed);
@@ -152,7 +161,8 @@ TEST(SignalDecode, PrintsEveryPacketAndTheSum) {
               "packets: 3, ok: 3, bad: 0\n");
 }
 
-TEST(SignalDecode, ReadsAFileAtEitherRate) {
+TEST(SignalDecode, ReadsAFileAtEitherRate)
+{
     {
         std::ofstream file("speed.bin", std::ios::binary);
         file << Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 56");
@@ -164,7 +174,8 @@ TEST(SignalDecode, ReadsAFileAtEitherRate) {
     }
 }
 
-TEST(SignalDecode, ReportsBadPacketsAndForeignBytes) {
+TEST(SignalDecode, ReportsBadPacketsAndForeignBytes)
+{
     // 03 60 64: a wrong check byte, then a byte outside the frame table.
     const std::string wrongCheck = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 E1");
     const ToolRun run = RunSignalTool({"decode", "-"}, wrongCheck + Raw("56") + std::string(1, '\0'));
@@ -176,7 +187,8 @@ TEST(SignalDecode, ReportsBadPacketsAndForeignBytes) {
     EXPECT_EQ(lines[2], "packets: 1, ok: 0, bad: 1");
 }
 
-TEST(SignalDecode, ARunOfForeignBytesIsOneLineWithItsOffsetsAndCount) {
+TEST(SignalDecode, ARunOfForeignBytesIsOneLineWithItsOffsetsAndCount)
+{
     // A run of zeros larger than the tool's read buffer, a short run of two
     // kinds of byte, and a lone byte at the end; packets in between end runs.
     const std::string speed = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 56");
@@ -193,7 +205,8 @@ TEST(SignalDecode, ARunOfForeignBytesIsOneLineWithItsOffsetsAndCount) {
               "packets: 2, ok: 2, bad: 0\n");
 }
 
-TEST(SignalDecode, EmptyInputAndMissingFile) {
+TEST(SignalDecode, EmptyInputAndMissingFile)
+{
     ToolRun run = RunSignalTool({"decode"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "packets: 0, ok: 0, bad: 0\n");

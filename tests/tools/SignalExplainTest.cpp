@@ -23,10 +23,10 @@ std::string Raw(const std::string& hex)
 
 TEST(SignalExplain, DecodeNamesEveryPacketAfterItsVerdict)
 {
-    const std::string speed = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 56");          // 03 60 63
-    const std::string functions = Raw("55 55 55 66 99 C6 66 66 56 56 59 C5");           // 60 97 F7
-    const std::string idle = Raw("55 55 55 56 55 C6 C6 C6 C6 F0 56 55 55");             // FF 00 FF
-    const std::string wrongCheck = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 E1");    // 03 60 65 with the next image
+    const std::string speed = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 56"); // 03 60 63
+    const std::string functions = Raw("55 55 55 66 99 C6 66 66 56 56 59 C5"); // 60 97 F7
+    const std::string idle = Raw("55 55 55 56 55 C6 C6 C6 C6 F0 56 55 55"); // FF 00 FF
+    const std::string wrongCheck = Raw("55 55 55 C6 C6 C6 5C 66 99 C6 C6 5C C6 E1"); // 03 60 65 with the next image
     // The option before or after the input.
     const std::vector<std::vector<std::string>> runs = {{"decode", "--explain"}, {"decode", "-", "--explain"}};
     for (const std::vector<std::string>& args : runs) {

@@ -11,9 +11,9 @@
 namespace railvox {
 namespace {
 
-using ::testing::HasSubstr;
 using railvox::testing::RunSignalTool;
 using railvox::testing::ToolRun;
+using ::testing::HasSubstr;
 
 TEST(SignalPacket, PrintsTheBytesAndTheSlotImage)
 {

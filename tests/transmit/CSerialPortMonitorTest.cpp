@@ -13,9 +13,9 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 const std::uint8_t kPacket[] = {0x55, 0x0F, 0x33, 0xCC, 0xF0};
 
@@ -330,7 +330,7 @@ TEST_F(MonitorTest, ARefusedPriorityAndTheDevicesNoticesGoToTheTraceOnce)
     refused.Close();
     const std::vector<std::string> lines = TraceLines();
     EXPECT_THAT(lines, UnorderedElementsAre("Port 1: the device has no modem lines",
-                                              "Line monitor runs at normal priority: refused for the test"));
+                                            "Line monitor runs at normal priority: refused for the test"));
 }
 
 TEST_F(MonitorTest, AWriteThatTheDeviceDoesNotTakeInTimeIsDroppedAsBufferFull)

@@ -213,7 +213,7 @@ TEST_F(DecoderTableTest, NextRefreshIndexWalksTheDecodersHoldingASpeedPacket)
     table.SetFunction(20, 2, 1); // a group packet alone does not count
     for (int i = 1; i <= 5; ++i)
         table.SetSpeed(i, 0);
-    EXPECT_EQ(table.NextRefreshIndex(), 1);  // wrapped round after 9000
+    EXPECT_EQ(table.NextRefreshIndex(), 1); // wrapped round after 9000
     std::vector<int> order;
     for (int i = 0; i < 7; ++i)
         order.push_back(table.NextRefreshIndex());

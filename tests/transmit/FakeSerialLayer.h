@@ -29,9 +29,9 @@ struct FakeDeviceState {
     int setLineResult = 0;
     int setupResult = 0;
     int clearErrorResult = 0;
-    int startWriteResult = 0;  // kErrorIoPending: WriteResult decides
+    int startWriteResult = 0; // kErrorIoPending: WriteResult decides
     int writeResult = 0;
-    bool holdWrites = false;   // a pending write does not finish while set (or until a purge ends it)
+    bool holdWrites = false; // a pending write does not finish while set (or until a purge ends it)
     int startReadResult = 0;
     int readResult = 0;
     // Event waits: answers of the next starts, in order; when none is left
@@ -46,7 +46,7 @@ struct FakeDeviceState {
 
     // Status the device reports: flags once, queues every time.
     std::uint32_t errorFlags = 0;
-    int inputQueue = 0;                // bytes received, read by StartRead
+    int inputQueue = 0; // bytes received, read by StartRead
     std::deque<std::uint8_t> received; // their values, where the test gave them
     std::deque<int> outputQueues; // one per status read; the last one stays
     std::deque<std::string> notices;
@@ -67,7 +67,7 @@ struct FakeDeviceState {
 
     bool writePending = false; // started, WriteResult not yet answered
     bool writeAborted = false; // a purge ended the pending write
-    bool undrained = false;    // bytes written since the last drained report
+    bool undrained = false; // bytes written since the last drained report
 
     // Completes the pending event wait with `events`; false if none pending.
     bool CompleteEventWait(std::uint32_t events);
@@ -88,7 +88,7 @@ struct FakeDeviceState {
     }
     std::size_t Count(const std::string& call);
     std::size_t CountLocked(const std::string& call) const; // caller holds `lock`
-    void ReportLocked(std::uint32_t events);                // caller holds `lock`
+    void ReportLocked(std::uint32_t events); // caller holds `lock`
 };
 
 class FakeSerialDevice final : public SerialDevice {

@@ -47,9 +47,9 @@ public:
     ~FakeTrackPort() override;
 
     bool opens = true;
-    bool drains = true;           // WaitTransmitEmpty's answer
-    int failAfterWrites = -1;     // the device fails once this many writes went out
-    bool throwOnWrite = false;    // breaks the port's promise never to throw
+    bool drains = true; // WaitTransmitEmpty's answer
+    int failAfterWrites = -1; // the device fails once this many writes went out
+    bool throwOnWrite = false; // breaks the port's promise never to throw
     std::string failureText = "device gone";
     std::string description = "Test OS 1.0";
 

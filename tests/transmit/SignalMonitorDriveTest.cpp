@@ -60,12 +60,13 @@ public:
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        std::vector<std::string> env(environ, environ + [] {
-            std::size_t n = 0;
-            while (environ[n])
-                ++n;
-            return n;
-        }());
+        std::vector<std::string> env(
+            environ, environ + [] {
+                std::size_t n = 0;
+                while (environ[n])
+                    ++n;
+                return n;
+            }());
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (auto& e : env)

@@ -14,9 +14,9 @@
 namespace railvox::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::Each;
 
 struct LoopFixture : TrackTableFixture {
     explicit LoopFixture(int initialIndex = 3) : TrackTableFixture(initialIndex)
@@ -61,7 +61,7 @@ TEST(TransmitLoop, MissingFunctionGroupIsReplacedByTheNextDecodersSpeedPacket)
     f.Activate(6, true, false);
 
     EXPECT_THAT(f.Run(11), ElementsAre("S4", "G1-4", "G2-4", // 4 complete
-                                       "S5", "S6", "G1-6",   // 5 has no groups: 6's turn at once
+                                       "S5", "S6", "G1-6", // 5 has no groups: 6's turn at once
                                        "S4", "G1-4", "G2-4", // 6 has no group two: 4's turn
                                        "S5", "S6"));
     EXPECT_EQ(f.loop.refreshIndex(), 6);
@@ -113,10 +113,10 @@ TEST(TransmitLoop, QueuesComeFirstInTheirOrderEachEntryOnce)
     LoopFixture f;
     f.Activate(4, true, true);
     f.Activate(5, true, true);
-    f.table.QueuePacket(5, PacketKind::Functions5to8);   // group two queue
-    f.table.QueuePacket(5, PacketKind::Functions1to4);   // group one queue
-    f.table.SetAccessory(7, 0);                          // nine accessory entries
-    f.table.QueuePacket(4, PacketKind::Speed);           // speed queue
+    f.table.QueuePacket(5, PacketKind::Functions5to8); // group two queue
+    f.table.QueuePacket(5, PacketKind::Functions1to4); // group one queue
+    f.table.SetAccessory(7, 0); // nine accessory entries
+    f.table.QueuePacket(4, PacketKind::Speed); // speed queue
 
     const auto sent = f.Run(3 + 9 + 3 + 3 + 2);
     std::vector<std::string> expected = {"S4", "S4", "S4"};
@@ -140,7 +140,7 @@ TEST(TransmitLoop, EntryWithoutPacketIsUsedUpAndTheNextSourceAskedAtOnce)
     LoopFixture f;
     f.Activate(4, true, true);
     f.Activate(5, true, true);
-    f.table.speedQueue.Push(9);          // decoder 9 holds no packets
+    f.table.speedQueue.Push(9); // decoder 9 holds no packets
     f.table.accessoryQueue.Push(9);
     f.table.functionGroup1Queue.Push(0); // an entry of 0 reads as none
     f.table.functionGroup2Queue.Push(5);

@@ -47,12 +47,19 @@ const Column kColumns[] = {
     {"disabled", {.disabled = true}, false},
 };
 
-enum class Kind { Round, RoundLit, Pill, PillRound, ArrowUp, ArrowDown, ArrowLeft, ArrowRight };
+enum class Kind { Round,
+                  RoundLit,
+                  Pill,
+                  PillRound,
+                  ArrowUp,
+                  ArrowDown,
+                  ArrowLeft,
+                  ArrowRight };
 struct Row {
     const char* title;
     Kind kind;
     const char* caption;
-    int width, height;  // dialog units, as the control panel's template has them
+    int width, height; // dialog units, as the control panel's template has them
 };
 const Row kRows[] = {
     {"Round", Kind::Round, "F1", 15, 14},
@@ -65,7 +72,7 @@ const Row kRows[] = {
     {"Arrow right", Kind::ArrowRight, "", 25, 25},
 };
 
-constexpr int kLeft = 50;       // first column, dialog units
+constexpr int kLeft = 50; // first column, dialog units
 constexpr int kColumnStep = 56;
 constexpr int kTop = 16;
 constexpr int kLiveId = 1900;
@@ -106,15 +113,13 @@ DialogTemplate PanelTemplate(std::vector<int>& rowTops)
     t.flags.systemMenu = true;
     int id = 2000;
     for (int c = 0; c < 5; ++c)
-        t.controls.push_back({-1, ControlKind::CentreText, QString::fromLatin1(kColumns[c].title),
-                              {kLeft + c * kColumnStep - 8, 4, 50, 8}, {}});
+        t.controls.push_back({-1, ControlKind::CentreText, QString::fromLatin1(kColumns[c].title), {kLeft + c * kColumnStep - 8, 4, 50, 8}, {}});
     int y = kTop;
     for (const Row& row : kRows) {
         rowTops.push_back(y);
         t.controls.push_back({-1, ControlKind::LeftText, QString::fromLatin1(row.title), {5, y + 3, 45, 8}, {}});
         for (int c = 0; c < 5; ++c) {
-            ControlTemplate cell{id++, ControlKind::PushButton, QString::fromLatin1(row.caption),
-                                 {kLeft + c * kColumnStep, y, row.width, row.height}, {}};
+            ControlTemplate cell{id++, ControlKind::PushButton, QString::fromLatin1(row.caption), {kLeft + c * kColumnStep, y, row.width, row.height}, {}};
             cell.flags.flat = kColumns[c].flat;
             t.controls.push_back(cell);
         }
@@ -179,7 +184,7 @@ public:
         ArrowButton* direction = arrow.get();
         MapCommand(kLiveId + 3, Notify::Clicked, [direction] {
             direction->SetArrowDirection(direction->Direction() == ArrowButton::kUp ? ArrowButton::kDown
-                                                                                   : ArrowButton::kUp);
+                                                                                    : ArrowButton::kUp);
         });
         live.push_back(std::move(arrow));
         return true;
@@ -209,8 +214,8 @@ int Usage()
     return 2;
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox
 
 int main(int argc, char** argv)
 {

@@ -67,11 +67,11 @@ int main(int argc, char** argv)
     railvox::Decoder loco10239(window, 10239, trace, notice);
     railvox::Decoder turnout5(window, 5, trace, notice);
     const std::vector<std::function<void()>> packets = {
-        [&] { loco3.SetSpeed(12); },            // 28 steps: 03 77 74
-        [&] { loco3.SetFunction(1, 1); },       // FL on
+        [&] { loco3.SetSpeed(12); }, // 28 steps: 03 77 74
+        [&] { loco3.SetFunction(1, 1); }, // FL on
         [&] { turnout5.BuildAccessoryPacket(0); },
         [&] { loco10239.SetSpeedMode(2); },
-        [&] { loco10239.SetSpeed(100); },       // long address, 128 steps: five bytes
+        [&] { loco10239.SetSpeed(100); }, // long address, 128 steps: five bytes
     };
     std::size_t next = 0;
     QTimer timer;

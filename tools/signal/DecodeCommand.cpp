@@ -25,14 +25,16 @@ struct DecodeOptions {
     std::string file; // empty or "-": standard input
 };
 
-int ParseBaud(const std::string& text) {
+int ParseBaud(const std::string& text)
+{
     if (text == "16457" || text == "19200") {
         return std::stoi(text);
     }
     throw UsageError("--baud must be 16457 or 19200, not '" + text + "'");
 }
 
-DecodeOptions ParseOptions(const std::vector<std::string>& args) {
+DecodeOptions ParseOptions(const std::vector<std::string>& args)
+{
     DecodeOptions options;
     bool haveFile = false;
     bool optionsEnded = false;
@@ -66,7 +68,8 @@ struct Tally {
     UnknownByteRuns unknownRuns; // a run may go on in the next events
 };
 
-void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally, bool explain) {
+void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally, bool explain)
+{
     for (const LineEvent& event : events) {
         if (const auto* packet = std::get_if<DecodedPacket>(&event)) {
             tally.unknownRuns.Flush(out);
@@ -87,7 +90,8 @@ void Report(std::vector<LineEvent> events, std::ostream& out, Tally& tally, bool
     }
 }
 
-int RunDecode(CommandContext& context) {
+int RunDecode(CommandContext& context)
+{
     const DecodeOptions options = ParseOptions(context.args);
     std::ifstream file;
     std::istream* in = &context.in;

@@ -15,7 +15,8 @@ namespace railvox::signal {
 
 namespace {
 
-int RunEncode(CommandContext& context) {
+int RunEncode(CommandContext& context)
+{
     std::vector<std::uint8_t> bytes;
     bool trace = false;
     bool optionsEnded = false;

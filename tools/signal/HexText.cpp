@@ -4,7 +4,8 @@
 
 namespace railvox::signal {
 
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count)
+{
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(count * 3);
@@ -18,11 +19,13 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
+std::string HexBytes(const std::vector<std::uint8_t>& bytes)
+{
     return HexBytes(bytes.data(), bytes.size());
 }
 
-std::optional<std::uint8_t> ParseHexByte(std::string_view text) {
+std::optional<std::uint8_t> ParseHexByte(std::string_view text)
+{
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
     }

@@ -112,7 +112,8 @@ public:
         out_ << line;
         if (skipped_ > 0)
             out_ << ", skipped records: " << skipped_;
-        out_ << '\n' << std::flush;
+        out_ << '\n'
+             << std::flush;
     }
 
 private:
@@ -160,7 +161,8 @@ private:
                      << VerdictText(packet->verdict);
                 if (explain_)
                     out_ << "  " << PacketMeaning(packet->bytes);
-                out_ << '\n' << std::flush;
+                out_ << '\n'
+                     << std::flush;
             } else if (const auto* unknown = std::get_if<UnknownByte>(&event)) {
                 out_ << Time(unknown->startMicros) << "  byte " << HexBytes(&unknown->byte, 1)
                      << " is no frame-table byte\n"

@@ -22,7 +22,10 @@ namespace railvox::signal {
 
 namespace {
 
-enum class Kind { Speed, Functions1, Functions2, Accessory };
+enum class Kind { Speed,
+                  Functions1,
+                  Functions2,
+                  Accessory };
 
 struct KindInfo {
     const char* name;
@@ -66,7 +69,7 @@ struct Request {
     bool emergency = false;
     std::optional<int> lights;
     std::map<int, int> functions; // function number (2..9 = F1..F8) -> on
-    int setting = -1;             // accessory: 1 straight, 0 thrown
+    int setting = -1; // accessory: 1 straight, 0 thrown
 };
 
 Request Parse(const std::vector<std::string>& args)
@@ -161,7 +164,9 @@ Request Parse(const std::vector<std::string>& args)
         const int top = TopSpeedStep(r.mode);
         if (!step || *step < 0 || *step > top)
             throw UsageError("--step must be a number from 0 to " + std::to_string(top) + " in " +
-                             (r.mode == kMode14 ? "14" : r.mode == kMode128 ? "128" : "28") + "-step mode, not '" +
+                             (r.mode == kMode14 ? "14" : r.mode == kMode128 ? "128"
+                                                                            : "28") +
+                             "-step mode, not '" +
                              *stepText + "'");
         r.step = step;
         if (r.emergency && *step != 0)

@@ -33,10 +33,12 @@ namespace {
 class StatusLines {
 public:
     // Writes to `fd` when the stream is standard output, otherwise to the stream.
-    explicit StatusLines(std::ostream& stream) : stream_(stream), fd_(&stream == &std::cout ? STDOUT_FILENO : -1) {
+    explicit StatusLines(std::ostream& stream) : stream_(stream), fd_(&stream == &std::cout ? STDOUT_FILENO : -1)
+    {
         if (fd_ >= 0) std::cout.flush();
     }
-    void Line(std::string text, std::string kind = {}) {
+    void Line(std::string text, std::string kind = {})
+    {
         if (!kind.empty())
             for (auto& waiting : waiting_)
                 if (waiting.kind == kind) {
@@ -51,7 +53,8 @@ public:
         Flush();
     }
     // Sends what waits, as far as the output takes it now.
-    void Flush() {
+    void Flush()
+    {
         if (fd_ < 0) {
             for (const auto& waiting : waiting_) stream_ << waiting.text;
             stream_.flush();
@@ -77,13 +80,15 @@ private:
     // Takes a line when the output can take it now (a line is far shorter
     // than what a pipe takes at once). A part the output did not take goes
     // out before anything else; an output that is closed takes everything.
-    bool WriteNow(const std::string& text) {
+    bool WriteNow(const std::string& text)
+    {
         if (!WritePartial()) return false;
         partial_ = text;
         WritePartial();
         return true;
     }
-    bool WritePartial() {
+    bool WritePartial()
+    {
         while (!partial_.empty()) {
             pollfd ready{fd_, POLLOUT, 0};
             if (::poll(&ready, 1, 0) != 1) return false;
@@ -94,8 +99,10 @@ private:
             }
             const ssize_t n = ::write(fd_, partial_.data(), partial_.size());
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-            if (n < 0) partial_.clear();
-            else partial_.erase(0, static_cast<std::size_t>(n));
+            if (n < 0)
+                partial_.clear();
+            else
+                partial_.erase(0, static_cast<std::size_t>(n));
         }
         return true;
     }
@@ -113,13 +120,15 @@ struct ServeOptions {
     NetworkSettings network;
 };
 
-quint16 TcpPort(const std::string& text, const std::string& option) {
+quint16 TcpPort(const std::string& text, const std::string& option)
+{
     const auto port = ParseNumber(text, kIntDigits);
     if (!port || *port < 0 || *port > 65535) throw UsageError(option + ": not a TCP port: " + text);
     return static_cast<quint16>(*port);
 }
 
-ServeOptions ParseOptions(const std::vector<std::string>& args) {
+ServeOptions ParseOptions(const std::vector<std::string>& args)
+{
     ServeOptions options;
     options.network.withrottle = false;
     options.network.dccex = false;
@@ -154,7 +163,8 @@ ServeOptions ParseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-const char* MdnsText(MdnsState state) {
+const char* MdnsText(MdnsState state)
+{
     switch (state) {
     case MdnsState::Announced: return "announced on the local network";
     case MdnsState::Announcing: return "being announced";
@@ -165,7 +175,8 @@ const char* MdnsText(MdnsState state) {
     return "not announced";
 }
 
-int RunServe(CommandContext& context) {
+int RunServe(CommandContext& context)
+{
     const ServeOptions options = ParseOptions(context.args);
     const StopSignals stopSignals;
     if (!stopSignals.IsActive()) throw std::runtime_error("cannot catch SIGINT and SIGTERM");

@@ -16,8 +16,8 @@ struct CommandContext {
 
 struct SignalCommand {
     const char* name;
-    const char* usage;    // the arguments, e.g. "BYTE... [--trace]"
-    const char* summary;  // one line for the command list
+    const char* usage; // the arguments, e.g. "BYTE... [--trace]"
+    const char* summary; // one line for the command list
     // Answers the exit status; throws UsageError for bad arguments.
     int (*run)(CommandContext& context);
 };

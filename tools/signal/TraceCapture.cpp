@@ -9,7 +9,8 @@
 
 namespace railvox::signal {
 
-TraceCapture::TraceCapture(bool capture) : fileName_("/dev/null") {
+TraceCapture::TraceCapture(bool capture) : fileName_("/dev/null")
+{
     if (!capture) {
         return;
     }
@@ -23,13 +24,15 @@ TraceCapture::TraceCapture(bool capture) : fileName_("/dev/null") {
     temporary_ = true;
 }
 
-TraceCapture::~TraceCapture() {
+TraceCapture::~TraceCapture()
+{
     if (temporary_) {
         ::unlink(fileName_.c_str());
     }
 }
 
-std::vector<std::string> TraceCapture::Lines() const {
+std::vector<std::string> TraceCapture::Lines() const
+{
     std::vector<std::string> lines;
     if (!temporary_) {
         return lines;

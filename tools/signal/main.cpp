@@ -32,7 +32,8 @@ const SignalCommand* const Commands[] = {
     &DriveCommand,
 };
 
-void PrintUsage(std::ostream& out) {
+void PrintUsage(std::ostream& out)
+{
     out << "usage: railvox-signal COMMAND [ARGS]\n\ncommands:\n";
     for (const SignalCommand* command : Commands) {
         out << "  " << command->name << ' ' << command->usage << "\n      " << command->summary << '\n';
@@ -42,7 +43,8 @@ void PrintUsage(std::ostream& out) {
            "  --version   print the program's name and version and exit\n";
 }
 
-const SignalCommand* FindCommand(const std::string& name) {
+const SignalCommand* FindCommand(const std::string& name)
+{
     for (const SignalCommand* command : Commands) {
         if (name == command->name) {
             return command;
@@ -53,7 +55,8 @@ const SignalCommand* FindCommand(const std::string& name) {
 
 } // namespace
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv)
+{
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << "railvox-signal: no COMMAND given\n";
@@ -93,6 +96,7 @@ int Main(int argc, char** argv) {
 
 } // namespace railvox::signal
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     return railvox::signal::Main(argc, argv);
 }

@@ -12,12 +12,12 @@ namespace railvox {
 namespace {
 
 constexpr int kTemplate = 134;
-constexpr int kComm1 = 1018;    // to 1021 for Comm 4
+constexpr int kComm1 = 1018; // to 1021 for Comm 4
 constexpr int kBaud16457 = 1022;
 constexpr int kBaud19200 = 1023;
-constexpr int kDevice = 1060;        // editable list of devices
-constexpr int kDeviceStatus = 1061;  // what the device will do
-constexpr int kBaudWarning = 1062;   // under the baud choice, for 19200
+constexpr int kDevice = 1060; // editable list of devices
+constexpr int kDeviceStatus = 1061; // what the device will do
+constexpr int kBaudWarning = 1062; // under the baud choice, for 19200
 constexpr const char* kSection = "Interface";
 
 QString Text(const std::string& s)
@@ -25,7 +25,7 @@ QString Text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-}  // namespace
+} // namespace
 
 PortSettingsDlg::PortSettingsDlg(SettingsStore& store, QWidget* parent, SerialDeviceProbe probe)
     : Dialog(kTemplate, parent), store(store), probe(std::move(probe))
@@ -165,4 +165,4 @@ void PortSettingsDlg::ShowDeviceStatus()
     SetDlgItemText(kDeviceStatus, Text(DescribeDevice(path, probe.Check(path))));
 }
 
-}  // namespace railvox
+} // namespace railvox

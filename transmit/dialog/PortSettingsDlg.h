@@ -41,8 +41,8 @@ public:
 
     BitmapButton okButton;
     BitmapButton cancelButton;
-    int comIndex = 0;   // 0 to 3 for COM1 to COM4, -1 for none
-    int baudIndex = 0;  // 0 for 16457, 1 for 19200, -1 for none
+    int comIndex = 0; // 0 to 3 for COM1 to COM4, -1 for none
+    int baudIndex = 0; // 0 for 16457, 1 for 19200, -1 for none
 
 private:
     bool ComIsValid() const { return comIndex >= 0 && comIndex < 4; }
@@ -60,4 +60,4 @@ private:
     std::array<bool, 4> deviceChanged{};
 };
 
-}  // namespace railvox
+} // namespace railvox

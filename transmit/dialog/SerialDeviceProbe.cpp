@@ -63,7 +63,7 @@ std::string GroupName(gid_t gid)
     return std::to_string(gid);
 }
 
-}  // namespace
+} // namespace
 
 SerialDeviceProbe::SerialDeviceProbe(std::string deviceFolder, MayOpen mayOpen)
     : deviceFolder(std::move(deviceFolder)), mayOpen(std::move(mayOpen))
@@ -146,4 +146,4 @@ std::string DescribeDevice(const std::string& path, const DeviceCheck& check)
     return {};
 }
 
-}  // namespace railvox
+} // namespace railvox

@@ -14,12 +14,12 @@
 namespace railvox {
 
 enum class DeviceVerdict {
-    Usable,        // a character device the user may read and write
-    VirtualTrack,  // the built-in virtual track
-    NoPath,        // nothing given
-    Missing,       // no such file
-    NotADevice,    // exists, but is no character device
-    NotPermitted,  // the user may not open it
+    Usable, // a character device the user may read and write
+    VirtualTrack, // the built-in virtual track
+    NoPath, // nothing given
+    Missing, // no such file
+    NotADevice, // exists, but is no character device
+    NotPermitted, // the user may not open it
 };
 
 struct DeviceCheck {
@@ -59,4 +59,4 @@ DeviceCheck RefusedDevice(unsigned mode, const std::string& ownerName, const std
 // One or two plain sentences on the verdict, for the dialog.
 std::string DescribeDevice(const std::string& path, const DeviceCheck& check);
 
-}  // namespace railvox
+} // namespace railvox

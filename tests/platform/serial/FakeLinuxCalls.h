@@ -22,7 +22,15 @@ class FakeLinuxCalls final : public LinuxSystemCalls {
 public:
     static constexpr const char* kDevicePath = "/dev/ttyFAKE0";
 
-    enum class Call { Open, Isatty, Flock, Read, Ioctl, Poll, Tcflush, TimerCreate, TimerSetTime };
+    enum class Call { Open,
+                      Isatty,
+                      Flock,
+                      Read,
+                      Ioctl,
+                      Poll,
+                      Tcflush,
+                      TimerCreate,
+                      TimerSetTime };
     // What one write of the device answers: it takes `take` bytes at most,
     // or fails with `error`.
     struct WriteAnswer {
@@ -70,7 +78,7 @@ public:
 
     std::vector<std::uint8_t> Line();
     std::vector<std::int64_t> TimerDelaysNs(); // one per successful setting
-    int ModemLines();                          // TIOCM_RTS, TIOCM_DTR
+    int ModemLines(); // TIOCM_RTS, TIOCM_DTR
     unsigned BaudRate();
     std::size_t Count(unsigned long ioctlRequest);
     // Polls that waited on the device for `events`.

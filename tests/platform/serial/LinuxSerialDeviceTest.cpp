@@ -19,9 +19,9 @@
 namespace railvox::testing {
 namespace {
 
+using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using std::chrono::seconds;
 using Call = FakeLinuxCalls::Call;
 
 constexpr std::int64_t kFrame16457 = 10'000'000'000 / 16457; // ns per 8N1 frame
@@ -131,17 +131,16 @@ TEST(LinuxSerialDeviceTest, AWriteIsTakenAtOnceOrInPiecesAndFailsOnlyOnARealErro
     struct Row {
         const char* name;
         std::deque<K::WriteAnswer> answers;
-        int started;             // what StartWrite answers
+        int started; // what StartWrite answers
         std::size_t takenAtOnce; // its byte count
-        int finished;            // what WriteResult answers after a pending start
-        std::size_t taken;       // all bytes taken in the end
+        int finished; // what WriteResult answers after a pending start
+        std::size_t taken; // all bytes taken in the end
     };
     const Row rows[] = {
         {"all at once", {}, 0, 100, 0, 100},
         {"interrupted, then all", {K::Refuse(EINTR)}, 0, 100, 0, 100},
         {"in pieces at once", {K::Take(30), K::Take(70)}, 0, 100, 0, 100},
-        {"a piece, then full", {K::Take(30), K::Refuse(EAGAIN), K::Take(50), K::Refuse(EINTR)}, kErrorIoPending, 30, 0,
-         100},
+        {"a piece, then full", {K::Take(30), K::Refuse(EAGAIN), K::Take(50), K::Refuse(EINTR)}, kErrorIoPending, 30, 0, 100},
         {"full from the start", {K::Refuse(EAGAIN)}, kErrorIoPending, 0, 0, 100},
         {"fails at once", {K::Refuse(EIO)}, EIO, 0, 0, 0},
         {"fails while pending", {K::Take(40), K::Refuse(EAGAIN), K::Refuse(EIO)}, kErrorIoPending, 40, EIO, 40},
@@ -326,8 +325,11 @@ TEST(LinuxSerialDeviceTest, EachLineErrorCounterThatMovesIsReportedOnceAsItsFlag
         std::uint32_t flag;
     };
     const Row rows[] = {
-        {&Counters::frame, CE_FRAME},       {&Counters::overrun, CE_OVERRUN}, {&Counters::parity, CE_RXPARITY},
-        {&Counters::brk, CE_BREAK},         {&Counters::bufOverrun, CE_RXOVER},
+        {&Counters::frame, CE_FRAME},
+        {&Counters::overrun, CE_OVERRUN},
+        {&Counters::parity, CE_RXPARITY},
+        {&Counters::brk, CE_BREAK},
+        {&Counters::bufOverrun, CE_RXOVER},
     };
     Rig rig([](FakeLinuxCalls& k) { k.SetCounters({3, 3, 3, 3, 3}); });
     ASSERT_NE(rig.device, nullptr);
@@ -464,8 +466,12 @@ TEST(LinuxSerialDeviceTest, EveryLineFormatAndFlowControlGoesThroughTermios2AndB
     xonXoff.outX = true;
     xonXoff.inX = true;
     const LineSettings formats[] = {
-        checked,   line(5, Parity::Odd, StopBits::Two), line(6, Parity::Mark, StopBits::One),
-        handshake, line(8, Parity::Space, StopBits::Two), xonXoff,
+        checked,
+        line(5, Parity::Odd, StopBits::Two),
+        line(6, Parity::Mark, StopBits::One),
+        handshake,
+        line(8, Parity::Space, StopBits::Two),
+        xonXoff,
     };
     Rig rig;
     ASSERT_NE(rig.device, nullptr);

@@ -13,7 +13,7 @@ TEST(TrackWireTest, RecordsRoundTripInTheirFixedLayout)
     std::uint8_t bytes[kTrackRecordSize];
     EncodeTrackRecord(record, bytes);
     const std::uint8_t expected[kTrackRecordSize] = {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
-                                                    0x49, 0x40, 0x00, 0x00, 0xF0, 0x01, 0x00, 0x00};
+                                                     0x49, 0x40, 0x00, 0x00, 0xF0, 0x01, 0x00, 0x00};
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + kTrackRecordSize),
               std::vector<std::uint8_t>(expected, expected + kTrackRecordSize));
     TrackRecord back;

@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 6) {
         std::fprintf(stderr, "usage: settings_probe FILE write-int|write-string|get-int|get-string SECTION KEY VALUE\n");
         return 2;

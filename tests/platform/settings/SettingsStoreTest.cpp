@@ -23,7 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& arg) {
+std::string Quote(const std::string& arg)
+{
     std::string quoted = "'";
     for (char c : arg) {
         if (c == '\'') {
@@ -42,7 +43,8 @@ struct ProbeResult {
 
 // Runs the probe in a process of its own; `prefix` runs it through another
 // program first (a time limit, another user).
-ProbeResult Probe(const std::vector<std::string>& args, const std::string& prefix = {}) {
+ProbeResult Probe(const std::vector<std::string>& args, const std::string& prefix = {})
+{
     std::string command = prefix + Quote(SETTINGS_PROBE);
     for (const auto& a : args) {
         command += " " + Quote(a);
@@ -62,13 +64,15 @@ ProbeResult Probe(const std::vector<std::string>& args, const std::string& prefi
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::current_path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "Railvox.ini").string();
     }
-    void WriteFile(const std::string& text) {
+    void WriteFile(const std::string& text)
+    {
         std::ofstream out(path_, std::ios::binary);
         out << text;
     }
@@ -76,7 +80,8 @@ protected:
     std::string path_;
 };
 
-TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
+TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults)
+{
     const SettingsStore store(path_);
     EXPECT_EQ(store.GetProfileInt("Interface", "com", 0), 0);
     EXPECT_EQ(store.GetProfileInt("Interface", "baud", 7), 7);
@@ -85,7 +90,8 @@ TEST_F(SettingsStoreTest, MissingFileGivesTheDefaults) {
     EXPECT_FALSE(fs::exists(path_)) << "reading creates no file";
 }
 
-TEST_F(SettingsStoreTest, ValuesRoundTripInOneProcess) {
+TEST_F(SettingsStoreTest, ValuesRoundTripInOneProcess)
+{
     SettingsStore store(path_);
     ASSERT_TRUE(store.WriteProfileInt("Interface", "com", 3));
     ASSERT_TRUE(store.WriteProfileInt("Interface", "version", -2147483647 - 1));
@@ -103,7 +109,8 @@ TEST_F(SettingsStoreTest, ValuesRoundTripInOneProcess) {
     EXPECT_EQ(store.GetProfileInt("Settings", "com", 9), 9);
 }
 
-TEST_F(SettingsStoreTest, ValuesSurviveIntoOtherProcesses) {
+TEST_F(SettingsStoreTest, ValuesSurviveIntoOtherProcesses)
+{
     const std::string placement = "0,1,-1,-1,-1,-1,100,120,500,400";
     ASSERT_EQ(Probe({path_, "write-int", "Interface", "com", "3"}).status, 0);
     ASSERT_EQ(Probe({path_, "write-int", "Interface", "baud", "1"}).status, 0);
@@ -123,7 +130,8 @@ TEST_F(SettingsStoreTest, ValuesSurviveIntoOtherProcesses) {
     EXPECT_EQ(store.GetProfileString("Settings", "MainWndPos", ""), placement);
 }
 
-TEST_F(SettingsStoreTest, WrongKindsGiveTheDefault) {
+TEST_F(SettingsStoreTest, WrongKindsGiveTheDefault)
+{
     WriteFile(
         "[Interface]\n"
         "com=abc\n"
@@ -145,7 +153,8 @@ TEST_F(SettingsStoreTest, WrongKindsGiveTheDefault) {
     EXPECT_EQ(store.GetProfileString("Settings", "DebugDlg", "dflt"), "dflt");
 }
 
-TEST_F(SettingsStoreTest, UnreadableOrBrokenFilesGiveDefaultsAndAreNotOverwritten) {
+TEST_F(SettingsStoreTest, UnreadableOrBrokenFilesGiveDefaultsAndAreNotOverwritten)
+{
     // A folder where the file should be cannot be read, whoever runs the test.
     fs::create_directory(path_);
     SettingsStore blocked(path_);
@@ -174,7 +183,8 @@ TEST_F(SettingsStoreTest, UnreadableOrBrokenFilesGiveDefaultsAndAreNotOverwritte
     }
 }
 
-std::string Contents(const std::string& path) {
+std::string Contents(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -185,7 +195,8 @@ std::string Contents(const std::string& path) {
 // kinds of file that do not depend on permissions, as the test's own user:
 // the store must come back at once, name the path and the reason, refuse to
 // write and leave whatever is there as it was.
-TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone) {
+TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone)
+{
     const bool root = ::geteuid() == 0;
     const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     // A checkout in a folder only root may enter (root's home) keeps the
@@ -286,7 +297,8 @@ TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone) {
     }
 }
 
-TEST_F(SettingsStoreTest, UsableFilesAndLinksToThemHaveNoProblem) {
+TEST_F(SettingsStoreTest, UsableFilesAndLinksToThemHaveNoProblem)
+{
     WriteFile("[Interface]\ncom=2\n");
     const std::string link = (dir_ / "link.ini").string();
     fs::create_symlink(path_, link);
@@ -298,7 +310,8 @@ TEST_F(SettingsStoreTest, UsableFilesAndLinksToThemHaveNoProblem) {
     EXPECT_EQ(Contents(path_), "[Interface]\nbaud=1\ncom=2\n");
 }
 
-TEST_F(SettingsStoreTest, FailedWritesAnswerFalse) {
+TEST_F(SettingsStoreTest, FailedWritesAnswerFalse)
+{
     WriteFile("not a folder");
     SettingsStore store(path_ + "/Railvox.ini"); // its folder is a plain file
     EXPECT_FALSE(store.WriteProfileInt("Interface", "com", 1));
@@ -306,7 +319,8 @@ TEST_F(SettingsStoreTest, FailedWritesAnswerFalse) {
     EXPECT_EQ(Probe({path_ + "/Railvox.ini", "get-int", "Interface", "com", "0"}).output, "0");
 }
 
-TEST_F(SettingsStoreTest, DefaultStoreLivesInTheUsersConfigurationFolder) {
+TEST_F(SettingsStoreTest, DefaultStoreLivesInTheUsersConfigurationFolder)
+{
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(config, nullptr) << "the test runner gives every test its own configuration folder";
     const SettingsStore store;

@@ -15,10 +15,20 @@ TEST(ParseNumber, IntegersAreTheWholeTextOrNone)
         std::optional<int> number;
     };
     const Case cases[] = {
-        {"0", 0},          {"42", 42},        {"-7", -7},          {"007", 7},
-        {"2147483647", INT_MAX},              {"2147483648", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {"+5", std::nullopt}, {" 5", std::nullopt},
-        {"5 ", std::nullopt}, {"5x", std::nullopt}, {"0x10", std::nullopt}, {"1.5", std::nullopt},
+        {"0", 0},
+        {"42", 42},
+        {"-7", -7},
+        {"007", 7},
+        {"2147483647", INT_MAX},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"+5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"5x", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.5", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseNumber(c.text), c.number) << '"' << c.text << '"';

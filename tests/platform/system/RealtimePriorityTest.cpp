@@ -142,17 +142,12 @@ TEST_F(RealtimePriorityTest, AnOrdinaryUserGetsItThroughRealtimeKitWithinItsLimi
         const char* text;
     };
     const Case cases[] = {
-        {"RealtimeKit's defaults", 20, 200'000, kNoLimit,
-         {"rttime 200000/200000", "fifo 19", "rtkit 4242 19"}, "real time through RealtimeKit (SCHED_RR 19)"},
-        {"a lower maximum level", 10, 200'000, kNoLimit,
-         {"rttime 200000/200000", "fifo 19", "rtkit 4242 10"}, "real time through RealtimeKit (SCHED_RR 10)"},
+        {"RealtimeKit's defaults", 20, 200'000, kNoLimit, {"rttime 200000/200000", "fifo 19", "rtkit 4242 19"}, "real time through RealtimeKit (SCHED_RR 19)"},
+        {"a lower maximum level", 10, 200'000, kNoLimit, {"rttime 200000/200000", "fifo 19", "rtkit 4242 10"}, "real time through RealtimeKit (SCHED_RR 10)"},
         // The limit is lowered to what the service demands before it is asked.
-        {"a shorter run limit", 20, 50'000, kNoLimit,
-         {"rttime 200000/200000", "fifo 19", "rttime 50000/50000", "rtkit 4242 19"},
-         "real time through RealtimeKit (SCHED_RR 19)"},
+        {"a shorter run limit", 20, 50'000, kNoLimit, {"rttime 200000/200000", "fifo 19", "rttime 50000/50000", "rtkit 4242 19"}, "real time through RealtimeKit (SCHED_RR 19)"},
         // A limit already below stays.
-        {"a lower limit of the process", 20, 200'000, 20'000, {"fifo 19", "rtkit 4242 19"},
-         "real time through RealtimeKit (SCHED_RR 19)"},
+        {"a lower limit of the process", 20, 200'000, 20'000, {"fifo 19", "rtkit 4242 19"}, "real time through RealtimeKit (SCHED_RR 19)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

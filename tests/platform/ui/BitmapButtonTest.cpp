@@ -70,5 +70,5 @@ TEST_F(BitmapButtonTest, SizesTheButtonToItsUpPicture)
     EXPECT_TRUE(button.IsOwnerDraw());
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

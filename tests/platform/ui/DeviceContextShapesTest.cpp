@@ -151,7 +151,7 @@ TEST_F(DeviceContextShapes, PolygonFillsItsRegionAndDrawsEveryVertex)
 {
     const std::array<QPoint, 3> triangle{QPoint(20, 20), QPoint(10, 0), QPoint(0, 20)};
     dc.SelectObject(Brush::Solid(kBlue));
-    dc.Polygon(triangle);  // default pen: black
+    dc.Polygon(triangle); // default pen: black
     for (QPoint p : triangle)
         EXPECT_EQ(QColor(image.pixel(p)), Qt::black) << p.x() << "," << p.y();
     EXPECT_EQ(QColor(image.pixel(10, 12)), kBlue);
@@ -215,5 +215,5 @@ TEST_F(DeviceContextShapes, RestoreBringsBackTheSavedState)
     EXPECT_FALSE(dc.RestoreDC(-1)) << "nothing left to restore";
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

@@ -106,5 +106,5 @@ TEST_F(DeviceContextText, DrawStateTakesTheAmpersandAsMnemonic)
     EXPECT_GT(withPrefix.size(), PixelsOf(plain, kRed).size());
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

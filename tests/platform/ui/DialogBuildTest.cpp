@@ -28,8 +28,8 @@ TEST_F(DialogBuild, ControlsSitWhereTheTemplatePutsThemInPixels)
         int id;
         QRect pixels;
     } cases[] = {
-        {1, QRect(15, 195, 75, 23)},    // 10,120  50x14
-        {1018, QRect(30, 24, 62, 16)},  // 20,15   41x10
+        {1, QRect(15, 195, 75, 23)}, // 10,120  50x14
+        {1018, QRect(30, 24, 62, 16)}, // 20,15   41x10
         {1006, QRect(23, 146, 23, 13)}, // 15,90   15x8
         {1005, QRect(23, 163, 23, 23)}, // 15,100  15x14
         {1013, QRect(225, 16, 38, 179)},

@@ -57,7 +57,7 @@ TEST_F(DialogCommands, ComboSelectionAndEveryKeystrokeNotify)
     auto* box = qobject_cast<QComboBox*>(dialog.GetDlgItem(1000));
     box->setFocus();
     QTest::keyClicks(box->lineEdit(), "12");
-    emit box->activated(3);  // the operator picks an entry
+    emit box->activated(3); // the operator picks an entry
     const std::vector<std::pair<int, Notify>> expected{
         {1000, Notify::EditChange}, {1000, Notify::EditChange}, {1000, Notify::SelChange}};
     EXPECT_EQ(seen, expected);
@@ -79,7 +79,7 @@ TEST_F(DialogCommands, ProgramWritesRaiseNoNotification)
     SliderCtrl slider = dialog.GetSlider(1013);
     slider.SetRange(0, 28, false);
     slider.SetPos(28, true);
-    slider.SetRange(0, 14, false);  // clamps the position: still the program's doing
+    slider.SetRange(0, 14, false); // clamps the position: still the program's doing
     EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(dialog.scrolls.empty());
     EXPECT_EQ(combo.GetCount(), 10241);
@@ -170,8 +170,14 @@ TEST_F(DialogCommands, SignedNumbersAndNonNumbers)
         int value;
         bool ok;
     } cases[] = {
-        {"12", 12, true},   {"-5", -5, true}, {" 7 ", 7, true},  {"abc", 0, false},
-        {"", 0, false},     {"12a", 0, false}, {"1 2", 0, false}, {"99999999999", 0, false},
+        {"12", 12, true},
+        {"-5", -5, true},
+        {" 7 ", 7, true},
+        {"abc", 0, false},
+        {"", 0, false},
+        {"12a", 0, false},
+        {"1 2", 0, false},
+        {"99999999999", 0, false},
         {"-2147483648", -2147483647 - 1, true},
     };
     for (const Case& c : cases) {
@@ -196,7 +202,7 @@ TEST_F(DialogCommands, EnableShowAndMissingControls)
     dialog.InvalidateDlgItem(4711);
     EXPECT_EQ(dialog.GetDlgItemText(4711), "");
     EXPECT_EQ(dialog.GetComboBox(4711).GetCurSel(), -1);
-    EXPECT_EQ(dialog.GetSlider(1000).GetPos(), 0);  // not a slider
+    EXPECT_EQ(dialog.GetSlider(1000).GetPos(), 0); // not a slider
 }
 
 } // namespace

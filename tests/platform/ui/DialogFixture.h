@@ -71,9 +71,9 @@ public:
 
     std::vector<std::string> calls;
     std::vector<Message> preFiltered;
-    unsigned swallow = 0;  // a message number the pre-filter takes
+    unsigned swallow = 0; // a message number the pre-filter takes
     std::vector<int> ticks;
-    std::vector<std::pair<int, int>> scrolls;  // code, position
+    std::vector<std::pair<int, int>> scrolls; // code, position
     std::vector<unsigned> sysCommands;
     CountingAttachment button;
     int comIndex = 1;

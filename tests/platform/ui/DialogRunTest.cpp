@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace railvox {
 namespace {
 
@@ -80,12 +79,12 @@ TEST_F(DialogRun, EnterOnAVisibleDefaultButtonIsOkAndExchangesBack)
     test::SampleDialog dialog;
     const int result = RunModal(dialog, [&] {
         QTest::mouseClick(dialog.GetDlgItem(1020), Qt::LeftButton);
-        dialog.GetDlgItem(1013)->setFocus();  // not a push button
+        dialog.GetDlgItem(1013)->setFocus(); // not a push button
         QTest::keyClick(&dialog, Qt::Key_Return);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.comIndex, 2);
-    EXPECT_EQ(dialog.baudIndex, -1);  // stored 7: nothing checked, read back as none
+    EXPECT_EQ(dialog.baudIndex, -1); // stored 7: nothing checked, read back as none
 }
 
 TEST_F(DialogRun, EnterOnAHiddenDefaultButtonDoesNotCloseTheDialog)
@@ -120,10 +119,10 @@ TEST_F(DialogRun, ModelessWindowShowsAtOnceAndIgnoresEscape)
     ASSERT_TRUE(dialog.Create());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(dialog.isModal());
-    EXPECT_FALSE(dialog.Create());  // once
+    EXPECT_FALSE(dialog.Create()); // once
     QTest::keyClick(&dialog, Qt::Key_Escape);
     dialog.close();
-    EXPECT_TRUE(dialog.isVisible());  // a modeless window ends only with DestroyWindow
+    EXPECT_TRUE(dialog.isVisible()); // a modeless window ends only with DestroyWindow
     EXPECT_TRUE(dialog.DestroyWindow());
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.GetDlgItem(1), nullptr);
@@ -135,7 +134,7 @@ TEST_F(DialogRun, RadioGroupsExchangeTheCheckedIndex)
     test::SampleDialog dialog;
     dialog.comIndex = 1;
     dialog.baudIndex = 1;
-    ASSERT_TRUE(dialog.Create());  // OnInitDialog writes the members into the controls
+    ASSERT_TRUE(dialog.Create()); // OnInitDialog writes the members into the controls
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(dialog.GetDlgItem(1019))->isChecked());
     EXPECT_TRUE(qobject_cast<QAbstractButton*>(dialog.GetDlgItem(1023))->isChecked());
     struct Case {
@@ -148,7 +147,7 @@ TEST_F(DialogRun, RadioGroupsExchangeTheCheckedIndex)
         dialog.comIndex = 12345;
         dialog.UpdateData(true);
         EXPECT_EQ(dialog.comIndex, c.readBack) << c.written;
-        EXPECT_EQ(dialog.baudIndex, 1);  // the other group is untouched
+        EXPECT_EQ(dialog.baudIndex, 1); // the other group is untouched
     }
     // A click checks one button of its own group only.
     dialog.comIndex = -1;
@@ -172,7 +171,7 @@ TEST_F(DialogRun, ControlAttachmentRunsItsHookOnceOnTheTemplateControl)
     test::CountingAttachment other;
     EXPECT_FALSE(other.Attach(nullptr));
     EXPECT_TRUE(other.SubclassDlgItem(1006, &dialog));
-    EXPECT_FALSE(other.SubclassDlgItem(1018, &dialog));  // an object attaches once
+    EXPECT_FALSE(other.SubclassDlgItem(1018, &dialog)); // an object attaches once
     EXPECT_EQ(other.attaches, 1);
     dialog.DestroyWindow();
     EXPECT_EQ(dialog.button.GetWidget(), nullptr);
@@ -185,8 +184,8 @@ TEST_F(DialogRun, PostedMessagesPassThePreFilterThenTheWindow)
     constexpr unsigned kJoyMove = 0x3A0;
     dialog.swallow = kJoyMove;
     dialog.PostMessage(Message{kJoyMove, 1, 0x12345678});
-    dialog.PostMessage(Message{WM_TIMER, 9, 0});  // not swallowed: dispatched to OnTimer
-    EXPECT_TRUE(dialog.preFiltered.empty());        // posted, not yet delivered
+    dialog.PostMessage(Message{WM_TIMER, 9, 0}); // not swallowed: dispatched to OnTimer
+    EXPECT_TRUE(dialog.preFiltered.empty()); // posted, not yet delivered
     QCoreApplication::sendPostedEvents(&dialog);
     ASSERT_EQ(dialog.preFiltered.size(), 2u);
     EXPECT_EQ(dialog.preFiltered[0], (Message{kJoyMove, 1, 0x12345678}));
@@ -220,14 +219,14 @@ TEST_F(DialogRun, TimersTickThroughThePreFilterUntilKilled)
     EXPECT_EQ(dialog.ticks, (std::vector<int>{2, 2}));
     ASSERT_EQ(dialog.preFiltered.size(), 2u);
     EXPECT_EQ(dialog.preFiltered[0].message, WM_TIMER);
-    dialog.swallow = WM_TIMER;  // a pre-filter that takes ticks keeps them from OnTimer
+    dialog.swallow = WM_TIMER; // a pre-filter that takes ticks keeps them from OnTimer
     timers.Fire(2);
     EXPECT_EQ(dialog.ticks.size(), 2u);
     EXPECT_TRUE(dialog.KillTimer(2));
     EXPECT_FALSE(dialog.KillTimer(2));
     EXPECT_TRUE(timers.running.empty());
     dialog.SetTimer(3, 100);
-    dialog.DestroyWindow();  // a destroyed window's timers stop
+    dialog.DestroyWindow(); // a destroyed window's timers stop
     EXPECT_TRUE(timers.running.empty());
 }
 

@@ -18,11 +18,11 @@ TEST(DialogUnits, ConvertLikeTheEightPointDialogFont)
         DialogUnitRect units;
         QRect pixels;
     } cases[] = {
-        {{0, 0, 50, 14}, QRect(0, 0, 75, 23)},      // a standard button
+        {{0, 0, 50, 14}, QRect(0, 0, 75, 23)}, // a standard button
         {{15, 65, 15, 14}, QRect(23, 106, 23, 23)}, // a function key: halves round up
-        {{0, 0, 124, 131}, QRect(0, 0, 186, 213)},  // the debug window
-        {{70, 20, 40, 8}, QRect(105, 33, 60, 13)},  // one text line
-        {{-5, -3, 1, 1}, QRect(-8, -5, 2, 2)},      // halves round away from zero
+        {{0, 0, 124, 131}, QRect(0, 0, 186, 213)}, // the debug window
+        {{70, 20, 40, 8}, QRect(105, 33, 60, 13)}, // one text line
+        {{-5, -3, 1, 1}, QRect(-8, -5, 2, 2)}, // halves round away from zero
     };
     for (const Case& c : cases)
         EXPECT_EQ(DialogUnitsToPixels(c.units), c.pixels) << c.units.x << "," << c.units.y;
@@ -35,7 +35,7 @@ TEST(DialogUnits, MulDivRoundsHalvesAwayFromZeroAndRefusesZero)
     EXPECT_EQ(MulDiv(14, 13, 8), 23);
     EXPECT_EQ(MulDiv(7, 1, -2), -4);
     EXPECT_EQ(MulDiv(1, 1, 0), -1);
-    EXPECT_EQ(MulDiv(2000000000, 3, 2), -1);  // does not fit
+    EXPECT_EQ(MulDiv(2000000000, 3, 2), -1); // does not fit
 }
 
 TEST(DialogTemplate, ParsesWindowAndControls)
@@ -95,7 +95,7 @@ TEST(DialogTemplate, DebugWindowTemplateComesFromTheResources)
     const DialogTemplate t = LoadDialogTemplate(135);
     EXPECT_EQ(t.caption, "Debug Window");
     EXPECT_EQ(t.rect, (DialogUnitRect{0, 0, 124, 131}));
-    EXPECT_FALSE(t.flags.systemMenu);  // no close box
+    EXPECT_FALSE(t.flags.systemMenu); // no close box
     EXPECT_TRUE(t.flags.visible);
     ASSERT_EQ(t.controls.size(), 18u);
     EXPECT_EQ(t.controls[0].kind, ControlKind::DefPushButton);

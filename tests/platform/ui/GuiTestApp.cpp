@@ -28,7 +28,7 @@ private:
 GuiEnvironment* const environment =
     static_cast<GuiEnvironment*>(::testing::AddGlobalTestEnvironment(new GuiEnvironment));
 
-}  // namespace
+} // namespace
 
 QApplication& GuiTestApp()
 {
@@ -43,4 +43,4 @@ QFont CrispFont()
     return font;
 }
 
-}  // namespace railvox::test
+} // namespace railvox::test

@@ -15,4 +15,4 @@ QApplication& GuiTestApp();
 // colour and tests can look for it.
 QFont CrispFont();
 
-}  // namespace railvox::test
+} // namespace railvox::test

@@ -14,7 +14,7 @@
 
 namespace railvox::test {
 
-using PixelSet = std::set<std::pair<int, int>>;  // (x, y)
+using PixelSet = std::set<std::pair<int, int>>; // (x, y)
 
 inline PixelSet PixelsOf(const QImage& image, QColor colour)
 {
@@ -55,4 +55,4 @@ inline std::string Picture(const PixelSet& pixels, int width, int height)
     return out;
 }
 
-}  // namespace railvox::test
+} // namespace railvox::test

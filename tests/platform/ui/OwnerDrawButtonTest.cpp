@@ -86,5 +86,5 @@ TEST_F(OwnerDrawButtonTest, DrawRequestCarriesTheButtonState)
     }
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

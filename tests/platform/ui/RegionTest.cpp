@@ -35,7 +35,8 @@ TEST(Region, EllipseIsSymmetricAndInsideItsBox)
             EXPECT_LT(x, c.w);
             EXPECT_LT(y, c.h);
             EXPECT_TRUE(pixels.count({c.w - 1 - x, y}) && pixels.count({x, c.h - 1 - y}))
-                << c.w << "x" << c.h << " at " << x << "," << y << "\n" << Picture(pixels, c.w, c.h);
+                << c.w << "x" << c.h << " at " << x << "," << y << "\n"
+                << Picture(pixels, c.w, c.h);
         }
         // Touches all four sides, misses the corners.
         EXPECT_TRUE(r.Contains(c.w / 2, 0) && r.Contains(0, c.h / 2));
@@ -60,11 +61,11 @@ TEST(Region, PolygonWithAlternateFill)
 
     // A self-crossing figure leaves the doubly covered middle out.
     const std::array<QPoint, 4> bow{QPoint(0, 0), QPoint(20, 0), QPoint(0, 20), QPoint(20, 20)};
-    const std::array<QPoint, 8> twice{QPoint(0, 0),  QPoint(10, 0), QPoint(10, 10), QPoint(0, 10),
-                                      QPoint(0, 0),  QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)};
+    const std::array<QPoint, 8> twice{QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10),
+                                      QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)};
     EXPECT_TRUE(Region::CreatePolygonRgn(bow).Contains(10, 3));
     EXPECT_FALSE(Region::CreatePolygonRgn(twice).Contains(5, 5));
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

@@ -36,8 +36,8 @@ TEST(Resources, IconsByNumber)
     QPainter painter(&image);
     DrawIcon(painter, 4, 4, LoadIcon(128));
     painter.end();
-    EXPECT_NE(image.pixel(20, 20), QColor(Qt::transparent).rgba());  // something was drawn in the middle
-    EXPECT_EQ(image.pixel(1, 1), QColor(Qt::transparent).rgba());    // nothing outside the icon
+    EXPECT_NE(image.pixel(20, 20), QColor(Qt::transparent).rgba()); // something was drawn in the middle
+    EXPECT_EQ(image.pixel(1, 1), QColor(Qt::transparent).rgba()); // nothing outside the icon
 }
 
 TEST(Resources, WindowIconTakesItsSmallImageFromTheSmallIcon)

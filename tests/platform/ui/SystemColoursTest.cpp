@@ -34,5 +34,5 @@ TEST(SystemColours, InnerLightIsNeverDarkerThanTheFace)
     EXPECT_EQ(SysColourFrom(p, SysColour::Light3D), QColor(247, 247, 247));
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

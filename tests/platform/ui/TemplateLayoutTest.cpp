@@ -76,8 +76,7 @@ std::vector<std::string> LayoutFaults(const Dialog& dialog)
         if (auto* box = dynamic_cast<const GroupFrame*>(w)) {
             const QRect f = box->FrameRect().translated(r.topLeft());
             const QRect title = box->TitleRect().translated(r.topLeft());
-            const QRect lines[] = {{f.left(), f.top(), f.width(), 2}, {f.left(), f.bottom() - 1, f.width(), 2},
-                                   {f.left(), f.top(), 2, f.height()}, {f.right() - 1, f.top(), 2, f.height()}};
+            const QRect lines[] = {{f.left(), f.top(), f.width(), 2}, {f.left(), f.bottom() - 1, f.width(), 2}, {f.left(), f.top(), 2, f.height()}, {f.right() - 1, f.top(), 2, f.height()}};
             if (title.right() > f.right() - 2)
                 faults.push_back(Name(w) + ": its title is wider than the box");
             for (const QWidget* other : shown) {

@@ -21,10 +21,10 @@ TEST(WindowButtons, OnlyTheButtonsTheTemplatesGive)
         bool closeButton;
         bool toolbar;
     } cases[] = {
-        {100, true, true},   // About: window menu
-        {102, true, false},  // the panel: window menu, application window
-        {134, false, true},  // Port Settings
-        {135, false, true},  // Debug Window
+        {100, true, true}, // About: window menu
+        {102, true, false}, // the panel: window menu, application window
+        {134, false, true}, // Port Settings
+        {135, false, true}, // Debug Window
     };
     for (const Case& c : cases) {
         Dialog dialog(c.templateId);

@@ -24,4 +24,4 @@ public:
     WithoutPictures& operator=(const WithoutPictures&) = delete;
 };
 
-}  // namespace railvox::test
+} // namespace railvox::test

@@ -38,8 +38,7 @@ protected:
     // may all be opened, run modally while `during` acts on it.
     int Run(std::function<void(PortSettingsDlg&)> during)
     {
-        PortSettingsDlg dialog(store, nullptr, SerialDeviceProbe(devices.path().toStdString(),
-                                                                 [](const std::string&) { return true; }));
+        PortSettingsDlg dialog(store, nullptr, SerialDeviceProbe(devices.path().toStdString(), [](const std::string&) { return true; }));
         QTimer::singleShot(0, &dialog, [&] { during(dialog); });
         return dialog.DoModal();
     }
@@ -80,10 +79,10 @@ TEST_F(PortSettingsTest, EveryClickStoresAtOnceAndCancelKeepsIt)
     store.WriteProfileInt("Interface", "com", 1);
     int comDuring = kAbsent, baudDuring = kAbsent;
     const int result = Run([&](PortSettingsDlg& d) {
-        Click(d, 1023);  // 19200
+        Click(d, 1023); // 19200
         comDuring = Stored("com");
         baudDuring = Stored("baud");
-        Click(d, 1020);  // Comm 3
+        Click(d, 1020); // Comm 3
         QTest::keyClick(&d, Qt::Key_Escape);
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -218,5 +217,5 @@ TEST_F(PortSettingsTest, MissingPictureStopsTheDialogFromOpening)
     EXPECT_NO_THROW(PortSettingsDlg dialog(store));
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

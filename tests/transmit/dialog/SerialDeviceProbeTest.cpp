@@ -89,8 +89,8 @@ TEST(SerialDeviceRefusal, SuggestsAGroupOnlyWhereJoiningItHelps)
     } cases[] = {
         {0660, "Join the group \"dialout\" (sudo adduser $USER dialout)", "owner"},
         {0600, "only its owner, root, may", "Join"},
-        {0640, "only its owner, root, may", "Join"},   // the group may only read
-        {0620, "only its owner, root, may", "Join"},   // the group may only write (a tty's)
+        {0640, "only its owner, root, may", "Join"}, // the group may only read
+        {0620, "only its owner, root, may", "Join"}, // the group may only write (a tty's)
         {0666, "Join the group \"dialout\"", "owner"},
         {0606, "You may not open /dev/ttyS9.", "Join"}, // others may: nothing the user can join
         {0000, "You may not open /dev/ttyS9.", "Join"},
@@ -105,5 +105,5 @@ TEST(SerialDeviceRefusal, SuggestsAGroupOnlyWhereJoiningItHelps)
     }
 }
 
-}  // namespace
-}  // namespace railvox
+} // namespace
+} // namespace railvox

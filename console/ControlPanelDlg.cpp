@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <utility>
+
 namespace railvox {
 
 namespace {
@@ -73,10 +75,7 @@ ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, 
     m_pDecoderTable->QueuePacket(m_nAddress, PacketKind::Speed);
     m_nSwitchAddress = 1;
 
-    network_ = std::make_unique<NetworkService>(*m_pDecoderTable, power_);
-    network_->SetLocoChangedCallback([this](int address) { OnClientLocoChanged(address); });
-    network_->SetSwitchChangedCallback([this](int number) { OnClientSwitchChanged(number); });
-    QObject::connect(network_.get(), &NetworkService::clientCountChanged, this, [this] { ShowNetworkStatus(); });
+    MakeNetwork();
 
     MapHandlers();
 }
@@ -305,11 +304,16 @@ void ControlPanelDlg::OnPaint(QPainter& painter, bool iconic)
     DrawIcon(painter, x, y, m_hIcon);
 }
 
+const RoundButton& ControlPanelDlg::FunctionKey(int slot) const
+{
+    const std::array<const RoundButton*, 9> keys = {&m_btnLights, &m_btnF1, &m_btnF2, &m_btnF3, &m_btnF4,
+                                                    &m_btnF5, &m_btnF6, &m_btnF7, &m_btnF8};
+    return *keys.at(static_cast<std::size_t>(slot));
+}
+
 RoundButton& ControlPanelDlg::FunctionKey(int slot)
 {
-    std::array<RoundButton*, 9> keys = {&m_btnLights, &m_btnF1, &m_btnF2, &m_btnF3, &m_btnF4,
-                                        &m_btnF5, &m_btnF6, &m_btnF7, &m_btnF8};
-    return *keys.at(static_cast<std::size_t>(slot));
+    return const_cast<RoundButton&>(std::as_const(*this).FunctionKey(slot));
 }
 
 } // namespace railvox

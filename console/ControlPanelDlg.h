@@ -14,6 +14,10 @@
 // packet that carries it. The panel keeps a copy of the shown decoder's
 // state; RefreshPanel brings the controls back in line with the table.
 //
+// What the panel keeps (PanelState) is its own: only its handlers change it,
+// and View() hands out a copy of it and of what the controls show. The
+// handlers live by subject in the ControlPanel*.cpp files.
+//
 // The interface: the status line says what is in use ("COM1 open (virtual
 // track)", "COM1 open (/dev/ttyUSB0)"), and On or Off shows pressed in,
 // whichever is in force. A switch-on whose port does not open leaves the
@@ -34,6 +38,8 @@
 #include "console/JoystickThrottle.h"
 #include "console/PanelPower.h"
 #include "console/PanelServices.h"
+#include "console/PanelState.h"
+#include "console/PanelView.h"
 #include "controls/ArrowButton.h"
 #include "controls/PillButton.h"
 #include "controls/RoundButton.h"
@@ -45,7 +51,6 @@
 #include "transmit/InterfaceDriver.h"
 
 #include <QIcon>
-#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -59,7 +64,7 @@ class NetworkService;
 class PanelTrack;
 class TrackMonitorWindow;
 
-class ControlPanelDlg : public Dialog {
+class ControlPanelDlg : public Dialog, private PanelState {
 public:
     static constexpr int kTemplateId = 102;
     static constexpr int kTimerId = 2;
@@ -115,44 +120,11 @@ public:
     // `port` 1 or 2; `fromSelection` for a choice from the list.
     void OnJoystickAddress(int port, bool fromSelection);
 
-    // ----- members, in the order the panel declares them
-    PillButton m_btnStraight, m_btnThrown, m_btnSpeedMode, m_btnOn, m_btnOff, m_btnStop;
-    ArrowButton m_btnDirection;
-    RoundButton m_btnF8, m_btnF7, m_btnF6, m_btnF5, m_btnF4, m_btnF3, m_btnF2, m_btnF1, m_btnLights;
-    int m_nJoy1Radio = 1;
-    int m_nJoy2Radio = 2;
-    int m_nJoyThreshold = 125;
-    unsigned m_nCapturedJoystick = 0;
-    unsigned m_nJoystickCount = 0;
-    std::vector<std::unique_ptr<JoystickThrottle>> m_throttles;
-    QIcon m_hIcon;
-    int m_nTimer = 0;
-    std::array<int, 9> m_functions{};
-    int m_nSpeed = 0;
-    int m_nDirection = 1;
-    int m_nTopStep = 28;
-    int m_nAddress = 3;
-    int m_nSpeedMode = 1;
-    int m_nSwitchAddress = 1;
-    int m_nJoy1Address = 3;
-    int m_nJoy2Address = 2;
-    int m_nShownJoystickKind = -1;
-    int m_nJoy1Kind = -1;
-    int m_nJoy2Kind = -1;
-    int m_bInterfaceOn = 0;
-    int m_nComPort = 0;
-    int m_nBaudIndex = 0;
-    QString m_strStatus;
-    QString m_strLineWarning; // the part of m_strStatus ShowLineHealth added
-    std::unique_ptr<TraceLog> m_pTraceLog;
-    std::unique_ptr<DecoderTable> m_pDecoderTable;
-    std::unique_ptr<InterfaceDriver> m_pInterface;
-    DebugWindow* m_pDebugWnd;
-
-    // Whether a joystick capture is held now.
-    bool HoldsCapture() const { return captured_; }
-    // The function key of slot 0 (FL) .. 8 (F8).
-    RoundButton& FunctionKey(int slot);
+    // What the panel shows and keeps now, as a copy.
+    PanelView View() const;
+    // The table the panel drives, which the transmit thread, the joysticks
+    // and the network clients drive too; null once the panel has closed.
+    DecoderTable* Table() const { return m_pDecoderTable.get(); }
     // The network service; null once the panel has closed.
     NetworkService* Network() const { return network_.get(); }
     // The Track window; null until first opened.
@@ -161,11 +133,44 @@ public:
 private:
     friend class PanelPower;
 
+    // ----- the panel's life (ControlPanelDlg.cpp)
     void MapHandlers();
+    void Close(bool ok);
+    // The function key of slot 0 (FL) .. 8 (F8).
+    const RoundButton& FunctionKey(int slot) const;
+    RoundButton& FunctionKey(int slot);
+
+    // ----- the decoder controls (ControlPanelDecoder.cpp)
+    // `value` limited to lowest..highest; a limit is written into the field,
+    // and for a `typed` value a notice says so.
+    int LimitInField(int list, int value, int lowest, int highest, bool typed);
+    // Queues the speed packet of the address chosen and shows its decoder.
+    void ShowPanelAddress();
+
+    // ----- the switch control (ControlPanelSwitch.cpp)
+    void ShowSwitchSetting(int setting);
+    void ShowAccessoryState();
+
+    // ----- the interface and its status line (ControlPanelInterface.cpp)
     // The interface switching of On and Off, without telling network clients.
     void SwitchInterfaceOn();
     void SwitchInterfaceOff();
-    // ----- network throttles
+    void OnInterfaceStopped();
+    void WriteStatus(const QString& text, const QString& toolTip = {});
+    void ReportSwitchOnFailure();
+    QString DeviceInUse() const;
+    // `otherwise` stands in for an empty reason.
+    void WriteFailure(const std::string& reason, const QString& otherwise);
+    // The status line's warning while the track line ran dry in the last
+    // minute (ControlPanelLineHealth.cpp).
+    void ShowLineHealth();
+
+    // ----- the joysticks (ControlPanelJoystick.cpp)
+    JoystickThrottle* Throttle(int port) const;
+
+    // ----- the network throttles (ControlPanelNetwork.cpp)
+    // Makes the service and hears the clients' changes.
+    void MakeNetwork();
     bool StartNetwork();
     void ShowNetworkStatus();
     void OnClientLocoChanged(int address);
@@ -173,31 +178,24 @@ private:
     void TellClientsLoco(int address);
     void TellClientsSwitch(int number);
     void TellClientsPower();
-    void WriteStatus(const QString& text, const QString& toolTip = {});
-    // The status line's warning while the track line ran dry in the last minute.
-    void ShowLineHealth();
-    void ReportSwitchOnFailure();
-    QString DeviceInUse() const;
-    // `otherwise` stands in for an empty reason.
-    void WriteFailure(const std::string& reason, const QString& otherwise);
-    void OnInterfaceStopped();
-    // `value` limited to lowest..highest; a limit is written into the field,
-    // and for a `typed` value a notice says so.
-    int LimitInField(int list, int value, int lowest, int highest, bool typed);
-    // Queues the speed packet of the address chosen and shows its decoder.
-    void ShowPanelAddress();
-    void ShowAccessoryState();
-    void Close(bool ok);
-    JoystickThrottle* Throttle(int port) const;
-    void ShowSwitchSetting(int setting);
+
+    // ----- the controls the panel draws itself
+    PillButton m_btnStraight, m_btnThrown, m_btnSpeedMode, m_btnOn, m_btnOff, m_btnStop;
+    ArrowButton m_btnDirection;
+    RoundButton m_btnF8, m_btnF7, m_btnF6, m_btnF5, m_btnF4, m_btnF3, m_btnF2, m_btnF1, m_btnLights;
+
+    // ----- what the panel owns for the whole run
+    std::vector<std::unique_ptr<JoystickThrottle>> m_throttles;
+    QIcon m_hIcon;
+    std::unique_ptr<TraceLog> m_pTraceLog;
+    std::unique_ptr<DecoderTable> m_pDecoderTable;
+    std::unique_ptr<InterfaceDriver> m_pInterface;
+    DebugWindow* m_pDebugWnd;
 
     PanelServices services_;
     MessageBoxNotice ownNotice_;
     UserNotice& notice_;
     JoystickForwarder joystickForwarder_;
-    bool captured_ = false;
-    bool closed_ = false;
-    bool refreshing_ = false; // RefreshPanel is bringing the controls in line with the table
     PanelPower power_{*this};
     std::unique_ptr<NetworkService> network_; // goes before the table
     std::unique_ptr<PanelTrack> track_; // made before the interface, whose ports tell it

@@ -1,59 +1,12 @@
-// The panel's switch control and the track interface's On and Off.
+// The panel's track interface: On and Off, a port that fails while on, and
+// the status line that says which is in force.
 #include "console/ControlPanelDlg.h"
 
-#include "decoders/DecoderLimits.h"
 #include "platform/serial/SerialSystem.h"
 #include "platform/settings/SettingsStore.h"
 #include "transmit/PortPaths.h"
 
 namespace railvox {
-
-void ControlPanelDlg::ShowSwitchSetting(int setting)
-{
-    if (setting == 0)
-        SetDlgItemText(kSwitchSettingText, QStringLiteral("Thrown"));
-    else if (setting == 1)
-        SetDlgItemText(kSwitchSettingText, QStringLiteral("Straight"));
-}
-
-void ControlPanelDlg::OnStraight()
-{
-    if (m_pDecoderTable)
-        m_pDecoderTable->SetAccessory(m_nSwitchAddress, 1);
-    ShowSwitchSetting(1);
-    TellClientsSwitch(m_nSwitchAddress);
-}
-
-void ControlPanelDlg::OnThrown()
-{
-    if (m_pDecoderTable)
-        m_pDecoderTable->SetAccessory(m_nSwitchAddress, 0);
-    ShowSwitchSetting(0);
-    TellClientsSwitch(m_nSwitchAddress);
-}
-
-void ControlPanelDlg::ShowAccessoryState()
-{
-    if (m_pDecoderTable)
-        ShowSwitchSetting(m_pDecoderTable->GetAccessoryState(m_nSwitchAddress));
-}
-
-void ControlPanelDlg::OnSwitchSelChange()
-{
-    m_nSwitchAddress =
-        LimitInField(kSwitchAddressBox, GetComboBox(kSwitchAddressBox).GetCurSel() + 1, kFirstSwitch, kLastSwitch, false);
-    ShowAccessoryState();
-}
-
-void ControlPanelDlg::OnSwitchEditChange()
-{
-    bool typed = false;
-    const int address = GetDlgItemInt(kSwitchAddressBox, &typed);
-    if (!typed)
-        return; // an emptied field keeps the switch until one is typed
-    m_nSwitchAddress = LimitInField(kSwitchAddressBox, address, kFirstSwitch, kLastSwitch, true);
-    ShowAccessoryState();
-}
 
 // The status line shows as much of `text` as its two lines hold, cut with an
 // ellipsis; the tool tip holds `toolTip`, or the whole text when it was cut.

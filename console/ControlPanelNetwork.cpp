@@ -1,5 +1,6 @@
-// The panel's network throttles: the window menu's switch, the status line,
-// and the two directions of news between the panel and the clients.
+// The panel's network throttles: the service it makes, the window menu's
+// switch, the status line, and the two directions of news between the panel
+// and the clients (their power goes through PanelPower).
 #include "console/ControlPanelDlg.h"
 
 #include "console/NetworkPreferences.h"
@@ -9,20 +10,12 @@
 
 namespace railvox {
 
-bool PanelPower::SwitchOn()
+void ControlPanelDlg::MakeNetwork()
 {
-    panel_.SwitchInterfaceOn();
-    return panel_.m_bInterfaceOn != 0;
-}
-
-void PanelPower::SwitchOff()
-{
-    panel_.SwitchInterfaceOff();
-}
-
-bool PanelPower::IsOn() const
-{
-    return panel_.m_bInterfaceOn != 0;
+    network_ = std::make_unique<NetworkService>(*m_pDecoderTable, power_);
+    network_->SetLocoChangedCallback([this](int address) { OnClientLocoChanged(address); });
+    network_->SetSwitchChangedCallback([this](int number) { OnClientSwitchChanged(number); });
+    QObject::connect(network_.get(), &NetworkService::clientCountChanged, this, [this] { ShowNetworkStatus(); });
 }
 
 void ControlPanelDlg::OnNetworkThrottles()

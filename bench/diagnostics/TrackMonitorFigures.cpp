@@ -160,7 +160,7 @@ int main(int argc, char** argv)
         ControlPanelDlg panel(std::move(services), &debug);
         panel.Create();
         panel.OnInterfaceOn();
-        DecoderTable& table = *panel.m_pDecoderTable;
+        DecoderTable& table = *panel.Table();
         table.SetSpeed(3, 12);
         table.QueuePacket(3, PacketKind::Speed);
         table.SetFunction(3, 1, 1);

@@ -44,14 +44,14 @@ TEST_F(ControlPanelDecoder, DirectionTogglesTheArrowAndQueuesADirectionPacket)
 {
     Click(kDirectionButton);
     EXPECT_EQ(State(3).direction, 0);
-    EXPECT_EQ(panel->m_btnDirection.Direction(), 1); // down: backward
+    EXPECT_EQ(panel->View().arrowDirection, 1); // down: backward
     // In 28-step mode the direction rides on the speed packet and on group one.
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(3, 3, 3));
     EXPECT_THAT(Drain(Table().functionGroup1Queue), ElementsAre(3, 3, 3));
 
     Click(kDirectionButton);
     EXPECT_EQ(State(3).direction, 1);
-    EXPECT_EQ(panel->m_btnDirection.Direction(), 0);
+    EXPECT_EQ(panel->View().arrowDirection, 0);
 }
 
 TEST_F(ControlPanelDecoder, EachFunctionKeyLightsAndQueuesItsGroup)
@@ -75,13 +75,13 @@ TEST_F(ControlPanelDecoder, EachFunctionKeyLightsAndQueuesItsGroup)
         SCOPED_TRACE(key.id);
         Click(key.id);
         EXPECT_EQ(State(3).functions[static_cast<std::size_t>(key.slot)], 1);
-        EXPECT_TRUE(panel->FunctionKey(key.slot).lit);
+        EXPECT_TRUE(panel->View().keys[key.slot].lit);
         EXPECT_THAT(Drain(Table().*key.queue), ElementsAre(3, 3, 3));
         EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
 
         Click(key.id);
         EXPECT_EQ(State(3).functions[static_cast<std::size_t>(key.slot)], 0);
-        EXPECT_FALSE(panel->FunctionKey(key.slot).lit);
+        EXPECT_FALSE(panel->View().keys[key.slot].lit);
         EXPECT_THAT(Drain(Table().*key.queue), ElementsAre(3, 3, 3));
     }
 }
@@ -109,11 +109,11 @@ TEST_F(ControlPanelDecoder, ModeChangeLimitsThePanelsSpeedToTheNewTop)
 {
     Slide(20);
     Click(kSpeedModeButton); // 128 steps: 20 still fits, and the decoder goes on sending it
-    EXPECT_EQ(panel->m_nSpeed, 20);
+    EXPECT_EQ(panel->View().speed, 20);
     EXPECT_EQ(SliderSpeed(), 20);
     EXPECT_EQ(Text(kSpeedText), "20");
     Click(kSpeedModeButton); // 14 steps
-    EXPECT_EQ(panel->m_nSpeed, 14);
+    EXPECT_EQ(panel->View().speed, 14);
     EXPECT_EQ(Slider()->value(), Slider()->maximum()); // the slider at the top
     EXPECT_EQ(Text(kSpeedText), "14");
     // The decoder's 14-step builder cuts its step to the top as well.
@@ -149,7 +149,7 @@ TEST_F(ControlPanelDecoder, StopDuringMotionQueuesAnEmergencyStopAsSpeed)
 TEST_F(ControlPanelDecoder, TypedAddressesAreFullAddressChangesAtEveryKeystroke)
 {
     Type(kAddressBox, "12");
-    EXPECT_EQ(panel->m_nAddress, 12);
+    EXPECT_EQ(panel->View().address, 12);
     // "1" then "12": each queued its speed packet.
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 12, 12, 12));
     EXPECT_EQ(Combo(kAddressBox)->count(), 10240); // nothing typed is inserted
@@ -176,7 +176,7 @@ TEST_F(ControlPanelDecoder, TypedAddressesTakeDigitsOnlyAndStayWithinTheTable)
         SCOPED_TRACE(c.typed);
         HideNotice();
         Type(kAddressBox, c.typed);
-        EXPECT_EQ(panel->m_nAddress, c.address);
+        EXPECT_EQ(panel->View().address, c.address);
         EXPECT_EQ(Text(kAddressBox), c.shown);
         std::vector<int> expected;
         for (int a : c.queued)
@@ -191,14 +191,14 @@ TEST_F(ControlPanelDecoder, TypedAddressesTakeDigitsOnlyAndStayWithinTheTable)
     Combo(kAddressBox)->lineEdit()->selectAll();
     QTest::keyClick(Combo(kAddressBox)->lineEdit(), Qt::Key_Backspace);
     EXPECT_EQ(Text(kAddressBox), "");
-    EXPECT_EQ(panel->m_nAddress, 10239);
+    EXPECT_EQ(panel->View().address, 10239);
     EXPECT_THAT(Drain(Table().speedQueue), IsEmpty());
 }
 
 TEST_F(ControlPanelDecoder, ChoosingFromTheListSelectsThatAddress)
 {
     Choose(kAddressBox, 7);
-    EXPECT_EQ(panel->m_nAddress, 7);
+    EXPECT_EQ(panel->View().address, 7);
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(7, 7, 7));
 }
 
@@ -217,8 +217,8 @@ TEST_F(ControlPanelDecoder, AnotherAddressIsShownAndItsFunctionsReplayed)
     EXPECT_EQ(Slider()->maximum(), 126);
     EXPECT_EQ(Text(kSpeedText), "40");
     EXPECT_EQ(SliderSpeed(), 40);
-    EXPECT_EQ(panel->m_btnDirection.Direction(), 1);
-    EXPECT_TRUE(panel->FunctionKey(3).lit);
+    EXPECT_EQ(panel->View().arrowDirection, 1);
+    EXPECT_TRUE(panel->View().keys[3].lit);
     EXPECT_EQ(Text(kJoystickKindText), "analog");
     // The replayed direction and F3 are written back and queued again.
     EXPECT_EQ(State(6).direction, 0);
@@ -228,7 +228,7 @@ TEST_F(ControlPanelDecoder, AnotherAddressIsShownAndItsFunctionsReplayed)
 
     // Back to 3: everything off again; F3's key goes out and is replayed.
     Type(kAddressBox, "3");
-    EXPECT_FALSE(panel->FunctionKey(3).lit);
+    EXPECT_FALSE(panel->View().keys[3].lit);
     EXPECT_EQ(Text(kModeText), "28");
     EXPECT_EQ(Text(kJoystickKindText), "digital");
     EXPECT_EQ(State(3).functions[3], 0);
@@ -239,7 +239,7 @@ TEST_F(ControlPanelDecoder, TheLastAddressOfTheTableIsShownLikeAnyOther)
     Table().SetSpeed(10239, 9);
     DrainAll();
     Type(kAddressBox, "10239");
-    EXPECT_EQ(panel->m_nAddress, 10239);
+    EXPECT_EQ(panel->View().address, 10239);
     EXPECT_EQ(Text(kSpeedText), "9");
     EXPECT_EQ(SliderSpeed(), 9);
     EXPECT_THAT(Drain(Table().speedQueue), ElementsAre(1, 1, 1, 10, 10, 10, 102, 102, 102, 1023, 1023, 1023,

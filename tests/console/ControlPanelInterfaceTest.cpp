@@ -34,7 +34,7 @@ TEST_F(ControlPanelSwitch, ThrownAndStraightSetTheAccessoryAndShowIt)
     EXPECT_EQ(Drain(Table().accessoryQueue), std::vector<int>(9, 5));
 
     Choose(kSwitchAddressBox, 5); // address 6, never set
-    EXPECT_EQ(panel->m_nSwitchAddress, 6);
+    EXPECT_EQ(panel->View().switchAddress, 6);
     EXPECT_EQ(Text(kSwitchSettingText), "Straight");
     Choose(kSwitchAddressBox, 4);
     EXPECT_EQ(Text(kSwitchSettingText), "Thrown");
@@ -59,7 +59,7 @@ TEST_F(ControlPanelSwitch, SwitchAddressesAreLimitedToOneToSixtyFour)
         SCOPED_TRACE(c.typed);
         HideNotice();
         Type(kSwitchAddressBox, c.typed);
-        EXPECT_EQ(panel->m_nSwitchAddress, c.address);
+        EXPECT_EQ(panel->View().switchAddress, c.address);
         EXPECT_EQ(Text(kSwitchAddressBox), c.shown);
         EXPECT_EQ(Notice().contains("out of range: 1 to 64"), c.notice) << Notice().toStdString();
     }
@@ -79,25 +79,25 @@ TEST_F(ControlPanelInterface, OnAndOffWithNothingStoredUseComOne)
 {
     SetPath(1, "virtual");
     Open();
-    EXPECT_FALSE(panel->m_btnOn.engaged);
-    EXPECT_TRUE(panel->m_btnOff.engaged) << "Off is in force at the start";
+    EXPECT_FALSE(panel->View().onEngaged);
+    EXPECT_TRUE(panel->View().offEngaged) << "Off is in force at the start";
     Click(kOnButton);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
-    EXPECT_TRUE(panel->m_bInterfaceOn);
-    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
-    EXPECT_TRUE(panel->m_btnOn.engaged);
-    EXPECT_FALSE(panel->m_btnOff.engaged);
+    EXPECT_TRUE(panel->View().interfaceOn);
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::On);
+    EXPECT_TRUE(panel->View().onEngaged);
+    EXPECT_FALSE(panel->View().offEngaged);
 
     Click(kOnButton); // unchanged settings: nothing happens
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
-    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::On);
 
     Click(kOffButton);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
-    EXPECT_FALSE(panel->m_bInterfaceOn);
-    EXPECT_FALSE(panel->m_btnOn.engaged);
-    EXPECT_TRUE(panel->m_btnOff.engaged);
-    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
+    EXPECT_FALSE(panel->View().interfaceOn);
+    EXPECT_FALSE(panel->View().onEngaged);
+    EXPECT_TRUE(panel->View().offEngaged);
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::Off);
 
     panel->SetDlgItemText(kInterfaceStatusText, "marker");
     Click(kOffButton); // off while off: the status keeps its text
@@ -117,9 +117,9 @@ TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)"); // nothing until On
     Click(kOnButton);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM2 open (virtual track)");
-    EXPECT_EQ(panel->m_nComPort, 1);
-    EXPECT_EQ(panel->m_nBaudIndex, 1);
-    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::On);
+    EXPECT_EQ(panel->View().comPort, 1);
+    EXPECT_EQ(panel->View().baudIndex, 1);
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::On);
     Click(kOffButton);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM2 closed");
 }
@@ -132,12 +132,12 @@ TEST_F(ControlPanelInterface, StoredPortOutsideComOneToFourReadsAsNoPortChosen)
         SCOPED_TRACE(stored);
         store.WriteProfileInt("Interface", "com", stored);
         Open();
-        EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
+        EXPECT_EQ(panel->View().comPort, kNoPortChosen);
         EXPECT_EQ(Text(kInterfaceStatusText), "COM0 closed");
         Click(kOnButton); // no device for it: reported, and the interface stays off
-        EXPECT_EQ(panel->m_nComPort, kNoPortChosen);
+        EXPECT_EQ(panel->View().comPort, kNoPortChosen);
         EXPECT_THAT(Text(kInterfaceStatusText).toStdString(), ::testing::StartsWith("COM0 failed: "));
-        EXPECT_FALSE(panel->m_bInterfaceOn);
+        EXPECT_FALSE(panel->View().interfaceOn);
         panel.reset();
     }
 }
@@ -150,13 +150,13 @@ TEST_F(ControlPanelInterface, APortThatDoesNotOpenIsReportedAndTheNextOnTriesAga
     EXPECT_TRUE(Text(kInterfaceStatusText).replace('\n', ' ').startsWith("COM1 failed: No such file"))
         << "the reason without hovering: " << Text(kInterfaceStatusText).toStdString();
     EXPECT_THAT(StatusTip().toStdString(), HasSubstr("no-such-tty"));
-    EXPECT_FALSE(panel->m_bInterfaceOn);
+    EXPECT_FALSE(panel->View().interfaceOn);
 
     SetPath(1, "virtual"); // the operator fixes the device
     Click(kOnButton);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
     EXPECT_TRUE(StatusTip().isEmpty());
-    EXPECT_TRUE(panel->m_bInterfaceOn);
+    EXPECT_TRUE(panel->View().interfaceOn);
 }
 
 TEST_F(ControlPanelInterface, APortThatFailsWhileOnIsReportedAndSwitchedOff)
@@ -176,9 +176,9 @@ TEST_F(ControlPanelInterface, APortThatFailsWhileOnIsReportedAndSwitchedOff)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text(kInterfaceStatusText) == "COM1 failed: device unplugged"; }, 5000))
         << Text(kInterfaceStatusText).toStdString();
     EXPECT_THAT(StatusTip().toStdString(), HasSubstr("device unplugged"));
-    EXPECT_FALSE(panel->m_bInterfaceOn);
-    EXPECT_EQ(panel->m_pInterface->State(), InterfaceState::Off);
-    EXPECT_TRUE(panel->m_btnOff.engaged);
+    EXPECT_FALSE(panel->View().interfaceOn);
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::Off);
+    EXPECT_TRUE(panel->View().offEngaged);
 
     Click(kOnButton); // a new port; the transmit loop runs again
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (/dev/ttyS0)") << "the device stored for COM1, by default";
@@ -206,7 +206,7 @@ TEST_F(ControlPanelInterface, AVirtualTrackInUseElsewhereIsBusyLikeARealPort)
     Click(kOnButton);
     const QString virtualLine = Text(kInterfaceStatusText);
     const QString virtualTip = StatusTip();
-    EXPECT_FALSE(panel->m_bInterfaceOn);
+    EXPECT_FALSE(panel->View().interfaceOn);
     store.WriteProfileInt("Interface", "com", 0 + 1);
     Click(kOnButton);
     EXPECT_EQ(Text(kInterfaceStatusText), QString(virtualLine).replace("COM1", "COM2"));
@@ -218,7 +218,7 @@ TEST_F(ControlPanelInterface, AVirtualTrackInUseElsewhereIsBusyLikeARealPort)
     store.WriteProfileInt("Interface", "com", 0);
     Click(kOnButton);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
-    EXPECT_TRUE(panel->m_bInterfaceOn);
+    EXPECT_TRUE(panel->View().interfaceOn);
 }
 
 // A serial device is named by its path; a reason too long for the status

@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(joysticks.Post(message, buttons, PackJoystickPosition(kCentre, kCentre)));
         Deliver();
     }
-    JoystickThrottle& Throttle(int port) { return *panel->m_throttles.at(static_cast<std::size_t>(port - 1)); }
+    const JoystickThrottle& Throttle(int port) const { return *panel->View().throttles.at(static_cast<std::size_t>(port - 1)); }
 };
 
 TEST_F(ControlPanelJoystick, WithoutADriverOneBoxAndNoJoystickHandling)
@@ -39,8 +39,8 @@ TEST_F(ControlPanelJoystick, WithoutADriverOneBoxAndNoJoystickHandling)
     joysticks.numDevs = 0;
     Open();
     EXPECT_THAT(notice.boxes, ElementsAre(Pair("Joystick driver not present!", "Joystick Error")));
-    EXPECT_EQ(panel->m_nJoystickCount, 0u);
-    EXPECT_TRUE(panel->m_throttles.empty());
+    EXPECT_EQ(panel->View().joystickCount, 0u);
+    EXPECT_TRUE(panel->View().throttles.empty());
     EXPECT_FALSE(joysticks.capturedId.has_value());
     EXPECT_EQ(timers.running.count(ControlPanelDlg::kTimerId), 1u);
     FireTimer();
@@ -51,10 +51,10 @@ TEST_F(ControlPanelJoystick, WithADriverButNoJoystickOneBoxAndTheTimerDoesNothin
 {
     Open();
     EXPECT_THAT(notice.boxes, ElementsAre(Pair("No joysticks are attached!", "Joystick Error")));
-    EXPECT_EQ(panel->m_nJoystickCount, 0u);
-    EXPECT_EQ(panel->m_throttles.size(), 2u); // made, then left unused
+    EXPECT_EQ(panel->View().joystickCount, 0u);
+    EXPECT_EQ(panel->View().throttles.size(), 2u); // made, then left unused
     EXPECT_FALSE(joysticks.capturedId.has_value());
-    EXPECT_FALSE(panel->HoldsCapture());
+    EXPECT_FALSE(panel->View().holdsCapture);
     FireTimer();
     EXPECT_EQ(Text(kJoystick1SpeedText), "00");
     EXPECT_EQ(Text(kJoystick2SpeedText), "00");
@@ -71,8 +71,8 @@ TEST_F(ControlPanelJoystick, IdZeroIsPreferredAndCapturedWithTheThreshold)
     joysticks.Plug(1);
     Open();
     EXPECT_THAT(notice.boxes, IsEmpty());
-    EXPECT_EQ(panel->m_nJoystickCount, 2u);
-    EXPECT_EQ(panel->m_nCapturedJoystick, 0u);
+    EXPECT_EQ(panel->View().joystickCount, 2u);
+    EXPECT_EQ(panel->View().capturedJoystick, 0u);
     EXPECT_EQ(joysticks.capturedId, 0u);
     EXPECT_EQ(joysticks.capturePeriod, 0u);
     EXPECT_TRUE(joysticks.captureChangedOnly);
@@ -161,8 +161,8 @@ TEST_F(ControlPanelJoystick, OnlyTheFirstHeldButtonActs)
         EXPECT_EQ(State(3).functions[0], press.lights);
         EXPECT_EQ(State(3).direction, press.direction);
         // Port one drives the panel's address: the panel follows at once.
-        EXPECT_EQ(panel->FunctionKey(0).lit, press.lights != 0);
-        EXPECT_EQ(panel->m_btnDirection.Direction(), press.direction == 0 ? 1 : 0);
+        EXPECT_EQ(panel->View().keys[0].lit, press.lights != 0);
+        EXPECT_EQ(panel->View().arrowDirection, press.direction == 0 ? 1 : 0);
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(ControlPanelJoystick, AnotherAddressForPortTwoTakesTheAccelerationAlong)
     EXPECT_EQ(State(2).speed, 1);
 
     Choose(kJoystick2AddressBox, 7);
-    EXPECT_EQ(panel->m_nJoy2Address, 7);
+    EXPECT_EQ(panel->View().joy2Address, 7);
     EXPECT_EQ(Throttle(2).address, 7);
     FireTimer();
     FireTimer();
@@ -198,10 +198,10 @@ TEST_F(ControlPanelJoystick, AnotherAddressForPortTwoTakesTheAccelerationAlong)
     EXPECT_GT(State(7).speed, 0);
 
     Type(kJoystick2AddressBox, "20000");
-    EXPECT_EQ(panel->m_nJoy2Address, 10239);
+    EXPECT_EQ(panel->View().joy2Address, 10239);
     EXPECT_EQ(Text(kJoystick2AddressBox), "10239");
     Type(kJoystick1AddressBox, "-4");
-    EXPECT_EQ(panel->m_nJoy1Address, 4);
+    EXPECT_EQ(panel->View().joy1Address, 4);
     EXPECT_EQ(Text(kJoystick1AddressBox), "4");
 }
 
@@ -211,13 +211,13 @@ TEST_F(ControlPanelJoystick, KindButtonsSetTheDecoderAndTheThrottle)
     joysticks.Plug(1);
     Open();
     Click(kJoystick1AnalogRadio);
-    EXPECT_EQ(panel->m_nJoy1Kind, 0);
+    EXPECT_EQ(panel->View().joy1Kind, 0);
     EXPECT_EQ(State(3).joystickKind, 0);
     EXPECT_FALSE(Throttle(1).digital);
     EXPECT_EQ(Text(kJoystickKindText), "digital"); // shown at the next refresh only
 
     Click(kJoystick2AnalogRadio);
-    EXPECT_EQ(panel->m_nJoy2Kind, 0);
+    EXPECT_EQ(panel->View().joy2Kind, 0);
     EXPECT_EQ(State(2).joystickKind, 0);
     EXPECT_FALSE(Throttle(2).digital);
     Click(kJoystick2DigitalRadio);

@@ -22,10 +22,10 @@ TEST_F(ControlPanelLineHealth, TheStatusLineWarnsWhileTheLastMinuteHadUnderruns)
     record->gated = true; // the loop waits in the port instead of writing
     Open([record] { return std::make_unique<FakeTrackPort>(record); });
     Click(kOnButton);
-    const QString open = panel->m_strStatus;
+    const QString open = panel->View().status;
     ASSERT_TRUE(open.startsWith("COM1 open")) << open.toStdString();
     FireTimer();
-    EXPECT_EQ(panel->m_strStatus, open) << "no underruns, no warning";
+    EXPECT_EQ(panel->View().status, open) << "no underruns, no warning";
 
     auto setRecent = [&](long long count, std::int64_t longestNs) {
         std::lock_guard lock(record->mutex);
@@ -36,26 +36,26 @@ TEST_F(ControlPanelLineHealth, TheStatusLineWarnsWhileTheLastMinuteHadUnderruns)
     setRecent(3, 12'340'000);
     const QString warned = open + " - track signal: 3 underruns in the last minute, longest hole 12.3 ms";
     FireTimer();
-    EXPECT_EQ(panel->m_strStatus, warned);
+    EXPECT_EQ(panel->View().status, warned);
     EXPECT_THAT(StatusTip(), HasSubstr("ran dry 3 times in the last minute, for up to 12.3 ms"));
     EXPECT_THAT(StatusTip(), HasSubstr("close busy programs"));
     EXPECT_THAT(StatusTip(), HasSubstr("real-time rights"));
     FireTimer();
-    EXPECT_EQ(panel->m_strStatus, warned) << "the warning is shown once, not added at every tick";
+    EXPECT_EQ(panel->View().status, warned) << "the warning is shown once, not added at every tick";
 
     setRecent(1, 2'000'000);
     FireTimer();
-    EXPECT_EQ(panel->m_strStatus, open + " - track signal: 1 underruns in the last minute, longest hole 2.0 ms");
+    EXPECT_EQ(panel->View().status, open + " - track signal: 1 underruns in the last minute, longest hole 2.0 ms");
 
     setRecent(0, 0); // a minute without holes
     FireTimer();
-    EXPECT_EQ(panel->m_strStatus, open);
+    EXPECT_EQ(panel->View().status, open);
 
     setRecent(2, 1'000'000);
     record->OpenGate();
     Click(kOffButton);
     FireTimer();
-    EXPECT_EQ(panel->m_strStatus, "COM1 closed") << "off: nothing to warn of";
+    EXPECT_EQ(panel->View().status, "COM1 closed") << "off: nothing to warn of";
 }
 
 } // namespace

@@ -141,12 +141,12 @@ TEST_F(ControlPanelNetwork, WiThrottleClientOnThePanelsAddressMovesThePanel)
     // 40 of 126 in 28-step mode is step 9.
     EXPECT_TRUE(QTest::qWaitFor([&] { return SliderSpeed() == 9; }, 5000)) << SliderSpeed();
     EXPECT_EQ(Text(kSpeedText), "9");
-    EXPECT_EQ(panel->m_nSpeed, 9);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->FunctionKey(1).lit && panel->FunctionKey(0).lit; }, 5000));
+    EXPECT_EQ(panel->View().speed, 9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->View().keys[1].lit && panel->View().keys[0].lit; }, 5000));
 
     phone.Send("MTAS3<;>R0\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->m_nDirection == 0; }, 5000));
-    EXPECT_EQ(panel->m_btnDirection.Direction(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->View().direction == 0; }, 5000));
+    EXPECT_EQ(panel->View().arrowDirection, 1);
 
     // Another address leaves the panel as it is.
     phone.Send("MT+S7<;>S7\nMTAS7<;>V126\n");
@@ -166,12 +166,12 @@ TEST_F(ControlPanelNetwork, ClientPowerSwitchesTheInterfaceAsOnAndOffDo)
     jmri.Send("<1>\n");
     ASSERT_TRUE(jmri.Receives("<p1>"));
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
-    EXPECT_TRUE(panel->m_bInterfaceOn);
+    EXPECT_TRUE(panel->View().interfaceOn);
 
     jmri.Send("<0>\n");
     ASSERT_TRUE(jmri.Receives("<p0>"));
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
-    EXPECT_FALSE(panel->m_bInterfaceOn);
+    EXPECT_FALSE(panel->View().interfaceOn);
 }
 
 TEST_F(ControlPanelNetwork, PanelsOwnChangesReachTheClients)

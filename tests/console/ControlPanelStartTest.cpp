@@ -49,16 +49,16 @@ TEST_F(ControlPanelStart, FirstStartShowsTheStartState)
     EXPECT_EQ(Slider()->minimum(), 0);
     EXPECT_EQ(Slider()->maximum(), 28);
     EXPECT_EQ(SliderSpeed(), 0);
-    EXPECT_EQ(p.m_btnDirection.Direction(), 0);
+    EXPECT_EQ(p.View().arrowDirection, 0);
     for (int slot = 0; slot < 9; ++slot) {
-        EXPECT_TRUE(p.FunctionKey(slot).filled) << slot;
-        EXPECT_FALSE(p.FunctionKey(slot).lit) << slot;
+        EXPECT_TRUE(p.View().keys[slot].filled) << slot;
+        EXPECT_FALSE(p.View().keys[slot].lit) << slot;
     }
     EXPECT_FALSE(p.GetDlgItem(IDOK)->isVisible());
     EXPECT_FALSE(p.GetDlgItem(IDOK)->isEnabled());
     EXPECT_FALSE(p.GetDlgItem(IDCANCEL)->isVisible());
     EXPECT_TRUE(p.isVisible());
-    EXPECT_FALSE(p.m_bInterfaceOn);
+    EXPECT_FALSE(p.View().interfaceOn);
 
     ASSERT_EQ(timers.running.count(ControlPanelDlg::kTimerId), 1u);
     EXPECT_EQ(timers.running[ControlPanelDlg::kTimerId].first, std::chrono::milliseconds(750));
@@ -135,8 +135,8 @@ TEST_F(ControlPanelStart, StoredPortIsShownClosed)
     store.WriteProfileInt("Interface", "baud", 1);
     Open();
     EXPECT_EQ(Text(kInterfaceStatusText), "COM3 closed");
-    EXPECT_EQ(panel->m_nComPort, 2);
-    EXPECT_EQ(panel->m_nBaudIndex, 1);
+    EXPECT_EQ(panel->View().comPort, 2);
+    EXPECT_EQ(panel->View().baudIndex, 1);
 }
 
 TEST_F(ControlPanelStart, SettingsThatCannotBeReadOrSavedAreToldOnce)
@@ -201,8 +201,8 @@ TEST_F(ControlPanelClose, ClosingWritesTheVersionAndBothPlacements)
     EXPECT_TRUE(record.ends_with(", 1")) << record;
     EXPECT_TRUE(ParsePlacementRecord(record).has_value()) << record;
     EXPECT_FALSE(store.GetProfileString("Settings", "MainWndPos", "").empty());
-    EXPECT_EQ(panel->m_pDecoderTable, nullptr);
-    EXPECT_EQ(panel->m_pInterface, nullptr);
+    EXPECT_EQ(panel->Table(), nullptr);
+    EXPECT_EQ(panel->View().interfaceState, std::nullopt);
     EXPECT_TRUE(timers.running.empty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(ControlPanelClose, ClosingWhileOnStopsTransmissionBeforeTheTableGoes)
             calls = static_cast<int>(record->Calls().size());
         });
     EXPECT_GT(calls, 0);
-    EXPECT_EQ(panel->m_pDecoderTable, nullptr);
+    EXPECT_EQ(panel->Table(), nullptr);
     EXPECT_TRUE(record->destroyed);
     EXPECT_THAT(record->Calls(), Contains("Close"));
     const std::size_t writes = record->Writes().size();

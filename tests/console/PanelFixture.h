@@ -140,7 +140,7 @@ protected:
     int SliderSpeed() const { return Slider()->value() - Slider()->minimum(); }
 
     // ----- the table's own state
-    DecoderTable& Table() const { return *panel->m_pDecoderTable; }
+    DecoderTable& Table() const { return *panel->Table(); }
     DecoderState State(int address) const
     {
         DecoderState state;

@@ -224,8 +224,8 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
     store.WriteProfileString("Interface", "port1", "virtual");
     Open();
     ASSERT_THAT(notice.boxes, ::testing::IsEmpty());
-    ASSERT_TRUE(panel->HoldsCapture());
-    ASSERT_EQ(panel->m_nCapturedJoystick, 0u);
+    ASSERT_TRUE(panel->View().holdsCapture);
+    ASSERT_EQ(panel->View().capturedJoystick, 0u);
     Click(kOnButton);
     ASSERT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)");
 
@@ -233,7 +233,7 @@ TEST_F(GamePadOnTheTrack, StickForwardRaisesTheSpeedOneStepEveryOtherTickAndTheP
     pad.SetAxis(1, -32768); // stick pushed forward
     polls.FireAll();
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return panel->m_throttles[0]->state == ThrottleState::state_accellerate;
+        return panel->View().throttles[0]->state == ThrottleState::state_accellerate;
     },
                                 5000));
 

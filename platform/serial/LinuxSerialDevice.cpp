@@ -58,7 +58,7 @@ int RemainingMs(std::int64_t startNs, std::uint64_t totalMs)
 std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& path, int& error,
                                                            LinuxSystemCalls& calls)
 {
-    SystemFd fd(calls, calls.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(calls.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), calls);
     if (!fd.Valid()) {
         error = errno;
         return nullptr;
@@ -82,7 +82,7 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& pa
     return device;
 }
 
-LinuxSerialDevice::LinuxSerialDevice(LinuxSystemCalls& calls, SystemFd fd) : calls_(calls), fd_(std::move(fd)) {}
+LinuxSerialDevice::LinuxSerialDevice(LinuxSystemCalls& calls, UniqueFd fd) : calls_(calls), fd_(std::move(fd)) {}
 
 int LinuxSerialDevice::Ioctl(unsigned long request, void* argument)
 {
@@ -123,7 +123,7 @@ int LinuxSerialDevice::WaitReady(short events, const Signal& abort, std::int64_t
 bool LinuxSerialDevice::StartService(int& error)
 {
     errno = 0;
-    timer_ = SystemFd(calls_, calls_.TimerCreate(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    timer_ = UniqueFd(calls_.TimerCreate(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC), calls_);
     if (!timer_.Valid() || !wake_.Valid() || !writeAbort_.Valid() || !readAbort_.Valid()) {
         error = errno ? errno : EMFILE;
         return false;

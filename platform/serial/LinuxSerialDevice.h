@@ -15,6 +15,7 @@
 #include "platform/serial/LinuxSystemCalls.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/Signal.h"
+#include "platform/system/UniqueFd.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +52,7 @@ public:
     std::vector<std::string> TakeNotices() override;
 
 private:
-    LinuxSerialDevice(LinuxSystemCalls& calls, SystemFd fd);
+    LinuxSerialDevice(LinuxSystemCalls& calls, UniqueFd fd);
     bool StartService(int& error);
     void Service();
     void Wake();
@@ -72,8 +73,8 @@ private:
     std::int64_t FrameNs() const;
 
     LinuxSystemCalls& calls_;
-    SystemFd fd_;
-    SystemFd timer_;
+    UniqueFd fd_; // both closed through calls_
+    UniqueFd timer_;
     Signal wake_;
     Signal writeAbort_;
     Signal readAbort_;

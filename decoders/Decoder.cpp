@@ -8,13 +8,32 @@
 #include "encoder/EncodePacket.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace railvox {
 
 namespace {
 
-constexpr int kFunctionCount = 9;
+constexpr int kFunctionNumbers = kLastFunction + 1; // SetFunction's 1..69
+
+// Slot index of a kind from Functions9to12 on; -1 for the others.
+int HighFunctionSlot(PacketKind kind)
+{
+    const int k = static_cast<int>(kind) - static_cast<int>(PacketKind::Functions9to12);
+    return k >= 0 && k <= static_cast<int>(PacketKind::Functions61to68) - static_cast<int>(PacketKind::Functions9to12) ? k : -1;
+}
+
+// The first function a kind from Functions9to12 on carries.
+int FirstFunction(PacketKind kind)
+{
+    switch (kind) {
+    case PacketKind::Functions9to12: return 9;
+    case PacketKind::Functions13to20: return 13;
+    case PacketKind::Functions21to28: return 21;
+    default: return 29 + 8 * (static_cast<int>(kind) - static_cast<int>(PacketKind::Functions29to36));
+    }
+}
 
 // Percent-to-step factors as single-precision constants; the product is
 // formed in double precision from the float value, so 100 % gives 14, 28
@@ -46,15 +65,23 @@ void Decoder::SetDirection(int direction)
 
 void Decoder::SetFunction(int number, int on)
 {
-    if (number < 1 || number > kFunctionCount)
+    if (number < 1 || number > kFunctionNumbers)
         return;
-    state.functions[number - 1] = on != 0 ? 1 : 0;
-    if (number == 1 && state.speedMode == kMode14)
+    const int function = number - 1;
+    state.functions[static_cast<std::size_t>(function)] = on != 0 ? 1 : 0;
+    if (function == 0 && state.speedMode == kMode14) {
         BuildSpeedPacket14();
-    else if (number <= 5)
+    } else if (function <= 4) {
         BuildFunctionGroup1Packet(true);
-    else
+    } else if (function <= 8) {
         BuildFunctionGroup2Packet();
+    } else {
+        const PacketKind kind = FunctionPacketKind(function);
+        const int slot = HighFunctionSlot(kind);
+        if (on != 0 && slot < static_cast<int>(refreshedGroups.size()))
+            refreshedGroups[static_cast<std::size_t>(slot)].store(true, std::memory_order_release);
+        BuildFunctionPacket(kind);
+    }
 }
 
 void Decoder::SetSpeedMode(int mode)
@@ -135,6 +162,9 @@ int Decoder::RebuildPacket(PacketKind kind)
     case PacketKind::Functions5to8:
         BuildFunctionGroup2Packet();
         break;
+    default:
+        BuildFunctionPacket(kind);
+        break;
     }
     return address;
 }
@@ -169,6 +199,52 @@ int Decoder::FinishAccessoryPacket(int shownAddress)
         debugWindow->ShowRow(i + 1, trackBytes[static_cast<std::size_t>(i)], labels[i]);
     debugWindow->ClearRows(trackByteCount + 1);
     return Encode(accessorySlot);
+}
+
+PacketRef Decoder::BuildCvWritePacket(int cv, int value)
+{
+    return FinishCvWritePacket(CvWriteInstruction(cv, value), "Data");
+}
+
+PacketRef Decoder::BuildCvBitWritePacket(int cv, int bit, int value)
+{
+    return FinishCvWritePacket(CvBitWriteInstruction(cv, bit, value), "Bit");
+}
+
+PacketRef Decoder::FinishCvWritePacket(const std::array<std::uint8_t, 3>& instruction, const char* dataLabel)
+{
+    if (address >= kFirstLongAddress)
+        SplitLongAddress();
+    trackByteCount = AssemblePacket(address, {instruction[0], instruction[1], instruction[2]}, trackBytes.data());
+    ShowRows({"CV write", "CV", dataLabel});
+    SerialImage image = EncodeTrackBytes();
+    if (image.empty())
+        return nullptr;
+    return std::make_shared<const SerialImage>(std::move(image));
+}
+
+void Decoder::GetFunctionPacket(PacketKind kind, PacketRef& bytes, int& length) const
+{
+    const int slot = HighFunctionSlot(kind);
+    if (slot < 0)
+        length = 0;
+    else
+        highFunctionSlots[static_cast<std::size_t>(slot)].Get(bytes, length);
+}
+
+bool Decoder::RefreshesFunctions(PacketKind kind) const
+{
+    const int slot = HighFunctionSlot(kind);
+    return slot >= 0 && slot < static_cast<int>(refreshedGroups.size()) &&
+           refreshedGroups[static_cast<std::size_t>(slot)].load(std::memory_order_acquire);
+}
+
+bool Decoder::RefreshesHighFunctions() const
+{
+    for (const auto& used : refreshedGroups)
+        if (used.load(std::memory_order_acquire))
+            return true;
+    return false;
 }
 
 DecoderState Decoder::GetState() const
@@ -236,7 +312,7 @@ int Decoder::BuildFunctionGroup1Packet(bool show)
     if (address >= kFirstLongAddress)
         SplitLongAddress();
     const std::uint8_t instruction =
-        FunctionGroup1Instruction(state.functions[0], FunctionBits(1), state.speedMode == kMode14);
+        FunctionGroup1Instruction(state.functions[0], FunctionBits(1, 4), state.speedMode == kMode14);
     trackByteCount = AssemblePacket(address, {instruction}, trackBytes.data());
     if (show)
         ShowRows({"Accessory 1"});
@@ -247,9 +323,31 @@ int Decoder::BuildFunctionGroup2Packet()
 {
     if (address >= kFirstLongAddress)
         SplitLongAddress();
-    trackByteCount = AssemblePacket(address, {FunctionGroup2Instruction(FunctionBits(5))}, trackBytes.data());
+    trackByteCount = AssemblePacket(address, {FunctionGroup2Instruction(FunctionBits(5, 4))}, trackBytes.data());
     ShowRows({"Accessory 2"});
     return Encode(functionGroup2Slot);
+}
+
+int Decoder::BuildFunctionPacket(PacketKind kind)
+{
+    const int slot = HighFunctionSlot(kind);
+    if (slot < 0)
+        return 0;
+    if (address >= kFirstLongAddress)
+        SplitLongAddress();
+    const int first = FirstFunction(kind);
+    if (kind == PacketKind::Functions9to12) {
+        trackByteCount = AssemblePacket(address, {FunctionGroup3Instruction(FunctionBits(first, 4))}, trackBytes.data());
+        ShowRows({"Accessory 3"});
+    } else {
+        const std::uint8_t instruction = kind == PacketKind::Functions13to20   ? kFunctions13to20Instruction
+                                         : kind == PacketKind::Functions21to28 ? kFunctions21to28Instruction
+                                                                               : FeatureExpansionInstruction(first);
+        const auto functions = static_cast<std::uint8_t>(FunctionBits(first, 8));
+        trackByteCount = AssemblePacket(address, {instruction, functions}, trackBytes.data());
+        ShowRows({"Expansion", "Functions"});
+    }
+    return Encode(highFunctionSlots[static_cast<std::size_t>(slot)]);
 }
 
 void Decoder::SplitLongAddress()
@@ -259,10 +357,10 @@ void Decoder::SplitLongAddress()
     longAddressLow = a.low;
 }
 
-unsigned Decoder::FunctionBits(int first) const
+unsigned Decoder::FunctionBits(int first, int count) const
 {
     unsigned bits = 0;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < count; ++i)
         if (state.functions[static_cast<std::size_t>(first + i)] != 0)
             bits |= 1u << i;
     return bits;
@@ -295,12 +393,17 @@ void Decoder::ShowRows(std::initializer_list<const char*> instructionLabels) con
 // rather than an empty slot in between.
 int Decoder::Encode(PacketSlot& slot)
 {
+    slot.Replace(EncodeTrackBytes());
+    return slot.Length();
+}
+
+SerialImage Decoder::EncodeTrackBytes()
+{
     SerialImage image;
     if (EncodePacket(traceLog, trackBytes.data(), trackByteCount, ExtraBit::Without, image) != 0 &&
         EncodePacket(traceLog, trackBytes.data(), trackByteCount, ExtraBit::With, image) != 0)
         image.clear();
-    slot.Replace(std::move(image));
-    return slot.Length();
+    return image;
 }
 
 } // namespace railvox

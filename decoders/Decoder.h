@@ -1,7 +1,10 @@
 #pragma once
 // One DCC address: the locomotive state the operator has set, the last switch
-// command for the accessory decoder of the same number, and the four packets
-// carrying that state, each kept encoded in a slot.
+// command for the accessory decoder of the same number, and the packets
+// carrying that state, each kept encoded in a slot: speed, function groups
+// one to three, F13..F20, F21..F28, the five groups of F29..F68, and the
+// accessory packet. CV writes on the main are built here too, but handed out
+// as images of their own, since every write has to go out, not just the last.
 //
 // Every state change rebuilds the packet concerned at once, on the operator's
 // thread, shows its bytes in the debug window and encodes it. The packet
@@ -14,6 +17,7 @@
 #include "decoders/PacketSlot.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -36,7 +40,9 @@ public:
     // Operator side. Each rebuilds and shows the packet concerned.
     void SetSpeed(int step); // negative steps become 0
     void SetDirection(int direction); // non-zero is forward
-    void SetFunction(int number, int on); // 1 = FL, 2..9 = F1..F8; others ignored
+    // 1 = FL, n + 1 = Fn up to F68; others ignored. Turning on any of F9..F28
+    // makes its packet part of the decoder's refresh from then on.
+    void SetFunction(int number, int on);
     void SetSpeedMode(int mode); // 0, 1, 2; others ignored
     void EmergencyStop();
     // One step faster; answers the new step while below the top step, else 0.
@@ -55,6 +61,10 @@ public:
     // 0/1) built into this record's accessory slot; accessorySetting is left
     // alone. Answers the slot's new length, 0 when refused or not encoded.
     int BuildBasicAccessoryPacket(int decoderAddress, int pair, int output);
+    // CV write on the main, byte or bit; the caller checks the ranges. Shows
+    // the packet and answers its image, empty when it could not be encoded.
+    PacketRef BuildCvWritePacket(int cv, int value);
+    PacketRef BuildCvBitWritePacket(int cv, int bit, int value);
 
     DecoderState GetState() const;
     int Address() const { return address; }
@@ -68,6 +78,15 @@ public:
     void GetFunctionGroup1Packet(PacketRef& bytes, int& length) const { functionGroup1Slot.Get(bytes, length); }
     void GetFunctionGroup2Packet(PacketRef& bytes, int& length) const { functionGroup2Slot.Get(bytes, length); }
     void GetAccessoryPacket(PacketRef& bytes, int& length) const { accessorySlot.Get(bytes, length); }
+    // The packet of a kind from Functions9to12 to Functions61to68; length 0
+    // for any other kind.
+    void GetFunctionPacket(PacketKind kind, PacketRef& bytes, int& length) const;
+    // Safe on any thread: whether the packet of `kind` (Functions9to12,
+    // Functions13to20 or Functions21to28) belongs to the refresh, that is
+    // whether any of its functions has been on. False for every other kind.
+    bool RefreshesFunctions(PacketKind kind) const;
+    // Whether any of those three does.
+    bool RefreshesHighFunctions() const;
     // Safe on any thread; 0 means the record holds no speed packet.
     int SpeedLength() const { return speedSlot.Length(); }
 
@@ -77,6 +96,8 @@ public:
     int BuildSpeedPacket128();
     int BuildFunctionGroup1Packet(bool show);
     int BuildFunctionGroup2Packet();
+    // Functions9to12 .. Functions61to68; answers 0 for any other kind.
+    int BuildFunctionPacket(PacketKind kind);
     void SplitLongAddress();
 
     // The bytes of the packet built last (address, instruction, error byte).
@@ -88,14 +109,20 @@ private:
     int FinishAccessoryPacket(int shownAddress);
     int FinishSpeedPacket(std::initializer_list<std::uint8_t> instruction, std::initializer_list<const char*> labels);
     int Encode(PacketSlot& slot);
+    SerialImage EncodeTrackBytes();
+    PacketRef FinishCvWritePacket(const std::array<std::uint8_t, 3>& instruction, const char* dataLabel);
     void ShowRows(std::initializer_list<const char*> instructionLabels) const;
-    unsigned FunctionBits(int first) const;
+    unsigned FunctionBits(int first, int count) const;
 
     std::array<std::uint8_t, 12> trackBytes{};
     int trackByteCount = 0;
     PacketSlot speedSlot;
     PacketSlot functionGroup1Slot;
     PacketSlot functionGroup2Slot;
+    // Functions9to12 .. Functions61to68, in the order of the kinds.
+    std::array<PacketSlot, 8> highFunctionSlots;
+    // F9..F12, F13..F20, F21..F28: set once any of the group has been on.
+    std::array<std::atomic<bool>, 3> refreshedGroups{};
     std::uint8_t longAddressHigh = 0;
     std::uint8_t longAddressLow = 0;
     const int address;

@@ -38,6 +38,31 @@ std::uint8_t FunctionGroup2Instruction(unsigned f5to8)
     return static_cast<std::uint8_t>(0xB0u | (f5to8 & 0x0Fu));
 }
 
+std::uint8_t FunctionGroup3Instruction(unsigned f9to12)
+{
+    return static_cast<std::uint8_t>(0xA0u | (f9to12 & 0x0Fu));
+}
+
+std::uint8_t FeatureExpansionInstruction(int firstFunction)
+{
+    return static_cast<std::uint8_t>(0xD8 + (firstFunction - 29) / 8);
+}
+
+std::array<std::uint8_t, 3> CvWriteInstruction(int cv, int value)
+{
+    const unsigned v = static_cast<unsigned>(cv - 1) & 0x3FFu;
+    return {static_cast<std::uint8_t>(0xECu | (v >> 8)), static_cast<std::uint8_t>(v & 0xFFu),
+            static_cast<std::uint8_t>(value)};
+}
+
+std::array<std::uint8_t, 3> CvBitWriteInstruction(int cv, int bit, int value)
+{
+    const unsigned v = static_cast<unsigned>(cv - 1) & 0x3FFu;
+    const unsigned data = 0xF0u | (value != 0 ? 0x08u : 0u) | (static_cast<unsigned>(bit) & 7u);
+    return {static_cast<std::uint8_t>(0xE8u | (v >> 8)), static_cast<std::uint8_t>(v & 0xFFu),
+            static_cast<std::uint8_t>(data)};
+}
+
 int AssemblePacket(int address, std::initializer_list<std::uint8_t> instruction, std::uint8_t* out)
 {
     int n = 0;

@@ -2,13 +2,16 @@
 
 #include "decoders/AccessoryPackets.h"
 #include "decoders/DecoderLimits.h"
+#include "diagnostics/TraceLog.h"
 #include "encoder/EncodePacket.h"
+
+#include <utility>
 
 namespace railvox {
 
 DecoderTable::DecoderTable(DebugRows& debugWindow, int initialIndex, int count, TraceLog& log,
                            UserNotice& notice)
-    : refreshCursor(initialIndex), decoderCount(count > 0 ? count : 0),
+    : traceLog(log), refreshCursor(initialIndex), decoderCount(count > 0 ? count : 0),
       leftRefresh(std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(decoderCount)))
 {
     decoders.reserve(static_cast<std::size_t>(decoderCount));
@@ -63,6 +66,22 @@ void DecoderTable::QueuePacket(int index, PacketKind kind)
         break;
     case PacketKind::Functions5to8:
         functionGroup2Queue.Push(address);
+        break;
+    case PacketKind::Functions9to12:
+        functionGroup3Queue.Push(address);
+        break;
+    case PacketKind::Functions13to20:
+        functions13to20Queue.Push(address);
+        break;
+    case PacketKind::Functions21to28:
+        functions21to28Queue.Push(address);
+        break;
+    case PacketKind::Functions29to36:
+    case PacketKind::Functions37to44:
+    case PacketKind::Functions45to52:
+    case PacketKind::Functions53to60:
+    case PacketKind::Functions61to68:
+        functions29to68Queue.Push(Functions29to68Entry(address, kind));
         break;
     default:
         speedQueue.Push(address);
@@ -133,6 +152,42 @@ void DecoderTable::SetJoystickKind(int index, int kind)
         decoder->SetJoystickKind(kind);
 }
 
+bool DecoderTable::WriteCv(int index, int cv, int value)
+{
+    if (index < 1 || index > kLastAddress || cv < kFirstCv || cv > kLastCv || value < 0 || value > 255)
+        return false;
+    Decoder* decoder = GetDecoder(index);
+    if (!decoder)
+        return false;
+    return QueueCvWrite(index, decoder->BuildCvWritePacket(cv, value),
+                        "CV " + std::to_string(cv) + " = " + std::to_string(value));
+}
+
+bool DecoderTable::WriteCvBit(int index, int cv, int bit, int value)
+{
+    if (index < 1 || index > kLastAddress || cv < kFirstCv || cv > kLastCv || bit < 0 || bit > 7 ||
+        (value != 0 && value != 1))
+        return false;
+    Decoder* decoder = GetDecoder(index);
+    if (!decoder)
+        return false;
+    return QueueCvWrite(index, decoder->BuildCvBitWritePacket(cv, bit, value),
+                        "CV " + std::to_string(cv) + " bit " + std::to_string(bit) + " = " + std::to_string(value));
+}
+
+bool DecoderTable::QueueCvWrite(int index, PacketRef image, const std::string& what)
+{
+    if (!image) {
+        traceLog.Write("CV write on the main: loco " + std::to_string(index) + ", " + what +
+                       " could not be encoded; nothing sent");
+        return false;
+    }
+    cvWriteQueue.Push({index, std::move(image)});
+    traceLog.Write("CV write on the main: loco " + std::to_string(index) + ", " + what + ", sent " +
+                   std::to_string(kCvWriteBurst) + " times in a row, not verified");
+    return true;
+}
+
 bool DecoderTable::GetState(int index, DecoderState& state) const
 {
     const Decoder* decoder = GetDecoder(index);
@@ -196,6 +251,48 @@ void DecoderTable::GetFunctionGroup2Packet(int index, PacketRef& bytes, int& len
 void DecoderTable::GetAccessoryPacket(int index, PacketRef& bytes, int& length) const
 {
     GetSlot(index, &Decoder::GetAccessoryPacket, bytes, length);
+}
+
+void DecoderTable::GetFunctionPacket(int index, PacketKind kind, PacketRef& bytes, int& length) const
+{
+    if (const Decoder* decoder = GetDecoder(index))
+        decoder->GetFunctionPacket(kind, bytes, length);
+    else
+        length = 0;
+}
+
+// The entry is the index shifted left by three with the group (0 for F29..F36
+// up to 4 for F61..F68) below; record 0 builds nothing, and its entries read
+// as 0, "nothing queued", like the other queues'.
+int DecoderTable::Functions29to68Entry(int index, PacketKind kind)
+{
+    return index * 8 + (static_cast<int>(kind) - static_cast<int>(PacketKind::Functions29to36));
+}
+
+void DecoderTable::GetFunctions29to68Packet(int entry, PacketRef& bytes, int& length) const
+{
+    const int group = entry % 8;
+    if (entry < 0 || group > 4) {
+        length = 0;
+        return;
+    }
+    GetFunctionPacket(entry / 8, static_cast<PacketKind>(static_cast<int>(PacketKind::Functions29to36) + group),
+                      bytes, length);
+}
+
+void DecoderTable::GetRefreshFunctionPacket(int index, PacketKind kind, PacketRef& bytes, int& length) const
+{
+    const Decoder* decoder = GetDecoder(index);
+    if (decoder && decoder->RefreshesFunctions(kind))
+        decoder->GetFunctionPacket(kind, bytes, length);
+    else
+        length = 0;
+}
+
+bool DecoderTable::RefreshesHighFunctions(int index) const
+{
+    const Decoder* decoder = GetDecoder(index);
+    return decoder && decoder->RefreshesHighFunctions();
 }
 
 void DecoderTable::LeaveRefresh(int index)

@@ -1,5 +1,5 @@
 #pragma once
-// Every decoder record (one per DCC address), the four packet queues and the
+// Every decoder record (one per DCC address), the packet queues and the
 // refresh cursor. Every operator action reaches a decoder through here by its
 // index, which is its address; an index outside the table does nothing.
 //
@@ -16,15 +16,24 @@
 //   Direction          speed          speed, then function group 1
 //   Functions1to4      group 1        group 1
 //   Functions5to8      group 2        group 2
+//   Functions9to12     group 3        group 3
+//   Functions13to20    F13..F20       F13..F20
+//   Functions21to28    F21..F28       F21..F28
+//   Functions29to36 .. Functions61to68
+//                      F29..F68       F29..F68 (the entry names the group)
 //   SpeedMode, other   speed          speed
+// Every entry of these queues goes out three times. CV writes on the main
+// (WriteCv, WriteCvBit) have a queue of their own, each entry one burst.
 #include "decoders/Decoder.h"
 #include "decoders/DecoderState.h"
 #include "decoders/PacketKind.h"
 #include "decoders/PacketRef.h"
+#include "transmit/CvWriteQueue.h"
 #include "transmit/PacketQueue.h"
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace railvox {
@@ -46,11 +55,19 @@ public:
     PacketQueue functionGroup1Queue;
     PacketQueue functionGroup2Queue;
     PacketQueue accessoryQueue;
+    PacketQueue functionGroup3Queue; // F9..F12
+    PacketQueue functions13to20Queue;
+    PacketQueue functions21to28Queue;
+    // F29..F68: each entry names the record and which of the five groups is
+    // due (see GetFunctions29to68Packet).
+    PacketQueue functions29to68Queue;
+    CvWriteQueue cvWriteQueue;
 
     // Operator side.
     void QueuePacket(int index, PacketKind kind);
     void SetSpeed(int index, int step);
     void SetDirection(int index, int direction);
+    // 1 = FL, n + 1 = Fn, up to 69 = F68; other numbers change nothing.
     void SetFunction(int index, int number, int on);
     void SetSpeedMode(int index, int mode);
     void EmergencyStop(int index);
@@ -61,8 +78,16 @@ public:
     int StepUp(int index, int& newStep);
     int StepDown(int index);
     void SetJoystickKind(int index, int kind);
-    // Writes the thirteen values and answers true; without a decoder answers
-    // false and leaves `state` as it was.
+    // CV write on the main: byte `value` (0..255), or bit `bit` (0..7) set to
+    // `value` (0/1), of CV `cv` (kFirstCv..kLastCv) of locomotive `index`
+    // (1..kLastAddress, inside the table). Builds the packet, queues it as one
+    // burst of kCvWriteBurst identical packets and writes one trace line.
+    // Operations mode has no answer from the decoder: the write is not
+    // verified. False, and nothing queued, for any value out of range.
+    bool WriteCv(int index, int cv, int value);
+    bool WriteCvBit(int index, int cv, int bit, int value);
+    // Writes every value of the record and answers true; without a decoder
+    // answers false and leaves `state` as it was.
     bool GetState(int index, DecoderState& state) const;
     // 1 straight, 0 thrown; indices outside 0..64 answer 1.
     int GetAccessoryState(int index) const;
@@ -86,6 +111,17 @@ public:
     void GetFunctionGroup1Packet(int index, PacketRef& bytes, int& length) const;
     void GetFunctionGroup2Packet(int index, PacketRef& bytes, int& length) const;
     void GetAccessoryPacket(int index, PacketRef& bytes, int& length) const;
+    // A packet of a kind from Functions9to12 to Functions61to68.
+    void GetFunctionPacket(int index, PacketKind kind, PacketRef& bytes, int& length) const;
+    // The packet a functions29to68Queue entry names.
+    void GetFunctions29to68Packet(int entry, PacketRef& bytes, int& length) const;
+    static int Functions29to68Entry(int index, PacketKind kind);
+    // For the refresh cycle: the packet of Functions9to12, Functions13to20 or
+    // Functions21to28 once any of its functions has been on; length 0 before
+    // that, and for any other kind.
+    void GetRefreshFunctionPacket(int index, PacketKind kind, PacketRef& bytes, int& length) const;
+    // Whether any of those three belongs to the decoder's refresh.
+    bool RefreshesHighFunctions(int index) const;
     // Moves the cursor to the next decoder holding a speed packet, wrapping
     // round, and answers it; the cursor unchanged when there is none.
     int NextRefreshIndex();
@@ -112,7 +148,9 @@ private:
     void GetSlot(int index, SlotGetter get, PacketRef& bytes, int& length) const;
 
     bool Refreshed(int index) const;
+    bool QueueCvWrite(int index, PacketRef image, const std::string& what);
 
+    TraceLog& traceLog;
     int refreshCursor;
     const int decoderCount;
     std::vector<std::unique_ptr<Decoder>> decoders;

@@ -208,7 +208,7 @@ TEST_F(DecoderOperations, AddressZeroRebuildsNothing)
 {
     Decoder zero(window, 0, log, notice);
     window.Reset();
-    for (int kind = 0; kind <= 7; ++kind)
+    for (int kind = 0; kind <= 15; ++kind)
         EXPECT_EQ(zero.RebuildPacket(static_cast<PacketKind>(kind)), 0);
     EXPECT_EQ(window.calls, 0);
     EXPECT_EQ(zero.SpeedLength(), 0);
@@ -219,8 +219,9 @@ TEST_F(DecoderOperations, OutOfRangeArgumentsChangeNothing)
     d.SetSpeed(5);
     window.Reset();
     const DecoderState before = d.GetState();
-    d.SetFunction(10, 1);
+    d.SetFunction(kLastFunction + 2, 1);
     d.SetFunction(0, 1);
+    d.SetFunction(-1, 1);
     d.SetSpeedMode(3);
     d.SetSpeedMode(-1);
     EXPECT_EQ(window.calls, 0);

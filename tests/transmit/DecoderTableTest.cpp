@@ -151,7 +151,9 @@ TEST_F(DecoderTableTest, OperationsReachTheDecoderWithoutQueueing)
     EXPECT_EQ(s.speed, 12);
     EXPECT_EQ(s.speedMode, 2);
     EXPECT_EQ(s.direction, 0);
-    EXPECT_EQ(s.functions, (std::array<int, 9>{1, 0, 0, 0, 0, 0, 0, 0, 1}));
+    std::array<int, kLastFunction + 1> functions{};
+    functions[0] = functions[8] = 1;
+    EXPECT_EQ(s.functions, functions);
     EXPECT_EQ(s.joystickKind, 0);
 
     table.EmergencyStop(3);

@@ -5,6 +5,7 @@
 #include "platform/system/ParseNumber.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace railvox {
@@ -39,8 +40,6 @@ std::optional<std::vector<int>> Numbers(const std::vector<std::string_view>& wor
 }
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
-
-constexpr int kHighestFunction = 68;
 
 } // namespace
 
@@ -98,11 +97,12 @@ void DccExSession::Handle(std::string_view command)
     case 'F':
         if (numbers && numbers->size() == 3) {
             const auto& p = *numbers;
-            done = LayoutControl::IsLocoAddress(p[0]) && InRange(p[1], 0, kHighestFunction) && InRange(p[2], 0, 1) &&
-                   HasRoomFor(p[0]);
-            if (done && p[1] <= 8) layout_.SetFunction(this, p[0], p[1], p[2] == 1);
+            done = LayoutControl::IsLocoAddress(p[0]) && InRange(p[1], 0, kLastFunction) && InRange(p[2], 0, 1) &&
+                   HasRoomFor(p[0]) && layout_.SetFunction(this, p[0], p[1], p[2] == 1);
         }
         break;
+    case 'w': done = numbers && WriteCv(*numbers); break;
+    case 'b': done = numbers && WriteCvBit(*numbers); break;
     case 'a': done = numbers && Accessory(*numbers); break;
     case 'T': done = Turnout(words); break;
     case 'J': done = List(words); break;
@@ -179,25 +179,45 @@ void DccExSession::ApplySpeed(int cab, int speed, int direction)
         layout_.SetThrottle(this, cab, speed);
 }
 
-// <f CAB BYTE1 [BYTE2]>: 128..159 FL and F1..F4 (FL in bit 4), 176..191 F5..F8;
-// 160..175 (F9..F12) and 222/223 with a second byte (F13..F28) are accepted
-// and have no effect, the decoders driven here have no such functions.
+// <f CAB BYTE1 [BYTE2]>, each byte setting a whole group: 128..159 FL and
+// F1..F4 (FL in bit 4), 160..175 F9..F12, 176..191 F5..F8, 222 and 223 with a
+// second byte F13..F20 and F21..F28 (lowest function in bit 0).
 bool DccExSession::Function(const std::vector<int>& p)
 {
-    if (p.size() < 2 || p.size() > 3 || !LayoutControl::IsLocoAddress(p[0]) || !HasRoomFor(p[0])) return false;
-    const int cab = p[0];
+    if (p.size() < 2 || p.size() > 3 || !LayoutControl::IsLocoAddress(p[0])) return false;
     const int b1 = p[1];
-    if (p.size() == 3) return (b1 == 222 || b1 == 223) && InRange(p[2], 0, 255);
-    if (InRange(b1, 128, 159)) {
-        layout_.SetFunction(this, cab, 0, (b1 & 0x10) != 0);
-        for (int f = 1; f <= 4; ++f) layout_.SetFunction(this, cab, f, (b1 >> (f - 1) & 1) != 0);
-        return true;
+    int first = 0;
+    int count = 4;
+    unsigned bits = static_cast<unsigned>(b1) & 0x0Fu;
+    if (p.size() == 3) {
+        if ((b1 != 222 && b1 != 223) || !InRange(p[2], 0, 255)) return false;
+        first = b1 == 222 ? 13 : 21;
+        count = 8;
+        bits = static_cast<unsigned>(p[2]);
+    } else if (InRange(b1, 128, 159)) {
+        first = 0; // FL first, then F1..F4
+        count = 5;
+        bits = bits << 1 | (static_cast<unsigned>(b1) >> 4 & 1u);
+    } else if (InRange(b1, 160, 175)) {
+        first = 9;
+    } else if (InRange(b1, 176, 191)) {
+        first = 5;
+    } else {
+        return false;
     }
-    if (InRange(b1, 176, 191)) {
-        for (int f = 5; f <= 8; ++f) layout_.SetFunction(this, cab, f, (b1 >> (f - 5) & 1) != 0);
-        return true;
-    }
-    return InRange(b1, 160, 175);
+    return HasRoomFor(p[0]) && layout_.SetFunctions(this, p[0], first, count, bits);
+}
+
+// <w CAB CV VALUE>: writes the CV on the main. No answer when queued.
+bool DccExSession::WriteCv(const std::vector<int>& p)
+{
+    return p.size() == 3 && layout_.WriteCv(this, p[0], p[1], p[2]);
+}
+
+// <b CAB CV BIT 0|1>: writes one bit (0..7) of the CV on the main. No answer when queued.
+bool DccExSession::WriteCvBit(const std::vector<int>& p)
+{
+    return p.size() == 4 && layout_.WriteCvBit(this, p[0], p[1], p[2], p[3]);
 }
 
 // <a ADDR SUB 0|1> (decoder 0..511, pair 0..3) or <a LINEAR 0|1> (1..2044).
@@ -304,10 +324,10 @@ std::string DccExSession::LocoLine(int address) const
     const LocoReport report = layout_.Report(address);
     const int speedCode = report.throttle == 0 ? 0 : report.throttle + 1;
     const int speedByte = (report.state.direction != 0 ? 0x80 : 0) | speedCode;
-    int functionMap = 0;
-    for (std::size_t f = 0; f < report.state.functions.size(); ++f)
-        if (report.state.functions[f] != 0) functionMap |= 1 << f;
-    return "<l " + Number(address) + " 0 " + Number(speedByte) + " " + Number(functionMap) + ">";
+    std::uint32_t functionMap = 0;
+    for (int f = 0; f <= LayoutControl::kLastReportedFunction; ++f)
+        if (report.state.functions[static_cast<std::size_t>(f)] != 0) functionMap |= std::uint32_t{1} << f;
+    return "<l " + Number(address) + " 0 " + Number(speedByte) + " " + std::to_string(functionMap) + ">";
 }
 
 void DccExSession::OnLocoChanged(const LayoutListener* origin, int address)

@@ -1,6 +1,7 @@
 #include "network/LayoutControl.h"
 
 #include "decoders/AccessoryPackets.h"
+#include "decoders/PacketKind.h"
 #include "network/PowerControl.h"
 #include "network/SpeedScale.h"
 #include "transmit/DecoderTable.h"
@@ -118,17 +119,40 @@ bool LayoutControl::SetDirection(const LayoutListener* origin, int address, int 
 
 bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int function, bool on)
 {
-    if (!IsLocoAddress(address) || function < 0 || function > 8) return false;
-    const int value = on ? 1 : 0;
+    return SetFunctions(origin, address, function, 1, on ? 1u : 0u);
+}
+
+bool LayoutControl::SetFunctions(const LayoutListener* origin, int address, int first, int count, unsigned bits)
+{
+    if (!IsLocoAddress(address) || first < 0 || count < 1 || count > kLastFunction + 1 - first) return false;
     return Drive(address, [&] {
-        if (State(address).functions[static_cast<std::size_t>(function)] == value) return;
-        const PacketKind kind = function == 0   ? PacketKind::Lights
-                                : function <= 4 ? PacketKind::Functions1to4
-                                                : PacketKind::Functions5to8;
-        table_.SetFunction(address, function + 1, value);
-        table_.QueuePacket(address, kind);
+        const DecoderState before = State(address);
+        std::vector<PacketKind> kinds; // each queued once, in the order first changed
+        for (int i = 0; i < count; ++i) {
+            const int function = first + i;
+            const int value = static_cast<int>(bits >> i & 1u);
+            if (before.functions[static_cast<std::size_t>(function)] == value) continue;
+            table_.SetFunction(address, function + 1, value);
+            const PacketKind kind = FunctionPacketKind(function);
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+        }
+        if (kinds.empty()) return;
+        for (const PacketKind kind : kinds) table_.QueuePacket(address, kind);
         TellLoco(origin, address);
     });
+}
+
+bool LayoutControl::WriteCv(const LayoutListener*, int address, int cv, int value)
+{
+    if (!IsLocoAddress(address) || cv < kFirstCv || cv > kLastCv || value < 0 || value > 255) return false;
+    return table_.WriteCv(address, cv, value);
+}
+
+bool LayoutControl::WriteCvBit(const LayoutListener*, int address, int cv, int bit, int value)
+{
+    if (!IsLocoAddress(address) || cv < kFirstCv || cv > kLastCv || bit < 0 || bit > 7 || (value != 0 && value != 1))
+        return false;
+    return table_.WriteCvBit(address, cv, bit, value);
 }
 
 bool LayoutControl::EmergencyStop(const LayoutListener* origin, int address)
@@ -217,7 +241,11 @@ std::vector<int> LayoutControl::Roster() const
 
 const std::vector<std::string>& LayoutControl::FunctionLabels()
 {
-    static const std::vector<std::string> labels = {"FL", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> all = {"FL"};
+        for (int f = 1; f <= kLastReportedFunction; ++f) all.push_back("F" + std::to_string(f));
+        return all;
+    }();
     return labels;
 }
 

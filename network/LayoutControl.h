@@ -73,8 +73,20 @@ public:
     // Locomotives. Each answers false for an address or value out of range.
     bool SetThrottle(const LayoutListener* origin, int address, int value);
     bool SetDirection(const LayoutListener* origin, int address, int forward);
-    // 0 = FL, 1..8 = F1..F8.
+    // 0 = FL, n = Fn up to kLastFunction (F68).
     bool SetFunction(const LayoutListener* origin, int address, int function, bool on);
+    // Functions first .. first + count - 1 at once from `bits` (bit 0 is
+    // `first`), as one DCC-EX group byte sets them: each packet concerned is
+    // queued once and the change is told once. False, changing nothing, when
+    // any of them is out of range.
+    bool SetFunctions(const LayoutListener* origin, int address, int first, int count, unsigned bits);
+    // Operations-mode CV writes on the main: CV kFirstCv..kLastCv, a value
+    // 0..255, or bit 0..7 set to 0/1. Queued as one burst of identical
+    // packets; nothing is told (no state a client sees changes). A write adds
+    // no speed packet, so it neither needs room in the refresh cycle nor
+    // takes the address into it.
+    bool WriteCv(const LayoutListener* origin, int address, int cv, int value);
+    bool WriteCvBit(const LayoutListener* origin, int address, int cv, int bit, int value);
     bool EmergencyStop(const LayoutListener* origin, int address);
     bool SetSpeedMode(const LayoutListener* origin, int address, int mode);
     // Emergency stop of every decoder: the DCC broadcast stop first, then
@@ -84,10 +96,12 @@ public:
     // Addresses in the refresh cycle (those refreshed on the track), ascending.
     std::vector<int> AddressesInUse() const;
     // The roster both servers offer: the first kRosterSize addresses in use,
-    // each named "Loco N" with the function labels FL and F1..F8.
+    // each named "Loco N" with the function labels FL and F1..F28 (the
+    // functions both protocols report).
     static constexpr std::size_t kRosterSize = 100;
     std::vector<int> Roster() const;
     static std::string RosterName(int address) { return "Loco " + std::to_string(address); }
+    static constexpr int kLastReportedFunction = 28;
     static const std::vector<std::string>& FunctionLabels();
     static std::string SwitchName(int number) { return "Switch " + std::to_string(number); }
     // The switch an accessory output belongs to (decoder n, its pair), 0 for none.

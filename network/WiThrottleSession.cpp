@@ -9,7 +9,9 @@ namespace railvox {
 namespace {
 
 constexpr std::string_view kSeparator = "<;>";
-constexpr int kHighestReportedFunction = 68;
+// Function numbers accepted; those above the protocol's range are answered off.
+constexpr int kHighestAcceptedFunction = kLastFunction;
+constexpr int kHighestFunction = LayoutControl::kLastReportedFunction;
 
 // Speed-step mode as WiThrottle codes it: 1 = 128, 2 = 28, 8 = 14 steps.
 int ModeCode(int speedMode)
@@ -262,11 +264,11 @@ void WiThrottleSession::ActOn(char throttle, Held& loco, std::string_view action
         // F<1 press|0 release><n>, f<1 on|0 off><n>
         const auto function = argument.size() >= 2 ? ParseNumber(argument.substr(1), kIntDigits) : std::nullopt;
         const char state = argument.empty() ? ' ' : argument[0];
-        if (!function || *function < 0 || *function > kHighestReportedFunction || (state != '0' && state != '1')) {
+        if (!function || *function < 0 || *function > kHighestAcceptedFunction || (state != '0' && state != '1')) {
             refuse();
             return;
         }
-        if (*function > 8) {
+        if (*function > kHighestFunction) {
             Send(std::string("M") + throttle + "A" + loco.key + std::string(kSeparator) + "F0" + Number(*function));
             return;
         }
@@ -311,7 +313,7 @@ void WiThrottleSession::SendLoco(char throttle, Held& loco, bool all)
 {
     const LocoReport now = layout_.Report(loco.address);
     const std::string prefix = std::string("M") + throttle + "A" + loco.key + std::string(kSeparator);
-    for (std::size_t f = 0; f < now.state.functions.size(); ++f) {
+    for (std::size_t f = 0; f <= static_cast<std::size_t>(kHighestFunction); ++f) {
         const int on = now.state.functions[f] != 0 ? 1 : 0;
         if (all || on != (loco.told.state.functions[f] != 0 ? 1 : 0))
             Send(prefix + "F" + Number(on) + Number(static_cast<int>(f)));

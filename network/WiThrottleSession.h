@@ -10,8 +10,9 @@
 // addresses start at 128 (L3 is refused: the decoder record of 3 is short
 // address 3). M*A*<;>X, every throttle's every locomotive, is the emergency
 // stop of every locomotive on the layout, the DCC broadcast stop first.
-// Function keys toggle on press (F1n) and ignore the release (F0n); F9 and
-// above are accepted and reported off. Refused commands are answered with an
+// Function keys F0..F28 (the protocol's range, each labelled in the acquire
+// answer) toggle on press (F1n) and ignore the release (F0n); f1n and f0n
+// set them. F29 and above are accepted and reported off. Refused commands are answered with an
 // HM message; lines the protocol does not know are ignored. Release and quit
 // leave the locomotives as they are (one released at a standstill leaves the
 // refresh cycle unless held elsewhere); a silent client under heartbeat

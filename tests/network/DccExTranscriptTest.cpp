@@ -52,11 +52,14 @@ TEST_F(DccExTranscript, JmriSession)
              EXPECT_EQ(f.State(3).functions[1], 1);
          }},
         {"<f 3 177>", {"<l 3 0 128 34>"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[5], 1); }},
-        {"<f 3 161>", {}}, // F9..F12: accepted, nothing to drive
-        {"<f 3 222 255>", {}}, // F13..F20: the same
+        {"<f 3 161>", {"<l 3 0 128 546>"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[9], 1); }}, // F9..F12
+        {"<f 3 160>", {"<l 3 0 128 34>"}},
+        {"<f 3 222 255>", {"<l 3 0 128 2088994>"}}, // F13..F20
+        {"<f 3 222 0>", {"<l 3 0 128 34>"}},
         {"<F 3 2 1>", {"<l 3 0 128 38>"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[2], 1); }},
         {"<F 3 2 1>", {}}, // already on: nothing changed, nothing told
-        {"<F 3 20 1>", {}},
+        {"<F 3 20 1>", {"<l 3 0 128 1048614>"}},
+        {"<F 3 20 0>", {"<l 3 0 128 38>"}},
         {"<t 3 60 0>", {"<l 3 0 61 38>"}, // the answer is the line itself
          [](LayoutFixture& f) {
              EXPECT_EQ(f.State(3).speed, 13);
@@ -75,7 +78,7 @@ TEST_F(DccExTranscript, JmriSession)
         {"<JT 5>", {"<jT 5 C \"Switch 5\">"}},
         {"<J T 65>", {"<jT 65 X>"}},
         {"<J R>", {"<jR 1 2 3 4 5>"}},
-        {"<J R 3>", {"<jR 3 \"Loco 3\" \"FL/F1/F2/F3/F4/F5/F6/F7/F8\">"}},
+        {"<J R 3>", {"<jR 3 \"Loco 3\" \"FL/F1/F2/F3/F4/F5/F6/F7/F8/F9/F10/F11/F12/F13/F14/F15/F16/F17/F18/F19/F20/F21/F22/F23/F24/F25/F26/F27/F28\">"}},
         {"<J R 9>", {"<jR 9 \"\" \"\">"}},
         {"<J A>", {"<jA>"}},
         {"<J A 1>", {"<jA 1 X>"}},
@@ -124,6 +127,8 @@ TEST_F(DccExTranscript, JmriSession)
     // FL on; FL off and F1 on; F2 on; the direction change.
     EXPECT_EQ(queued.group1, std::vector<int>(15, 3));
     EXPECT_EQ(queued.group2, std::vector<int>(3, 3)); // F5
+    EXPECT_EQ(queued.group3, std::vector<int>(6, 3)); // F9 on and off
+    EXPECT_EQ(queued.f13to20, std::vector<int>(12, 3)); // F13..F20 on and off, F20 on and off
     std::vector<int> accessory(9, accessoryRecord);
     accessory.insert(accessory.end(), 18, 6); // switch 6 thrown and straight
     accessory.insert(accessory.end(), 18, 7);

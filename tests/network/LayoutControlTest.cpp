@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace railvox::test {
 namespace {
 
@@ -20,7 +22,7 @@ TEST_F(LayoutControlTest, RefusesAddressesAndValuesOutOfRangeAndChangesNothing)
     EXPECT_FALSE(layout.SetThrottle(nullptr, 3, 127));
     EXPECT_FALSE(layout.SetThrottle(nullptr, 3, -1));
     EXPECT_FALSE(layout.SetDirection(nullptr, 3, 2));
-    EXPECT_FALSE(layout.SetFunction(nullptr, 3, 9, true));
+    EXPECT_FALSE(layout.SetFunction(nullptr, 3, 69, true));
     EXPECT_FALSE(layout.SetSpeedMode(nullptr, 3, 3));
     EXPECT_FALSE(layout.EmergencyStop(nullptr, 0));
     EXPECT_FALSE(layout.SetSwitch(nullptr, 0, 1));
@@ -101,6 +103,90 @@ TEST_F(LayoutControlTest, ListenersHearEveryChangeWithItsOrigin)
     using H = decltype(recorder.heard)::value_type;
     EXPECT_THAT(recorder.heard, ElementsAre(H{"loco", &other, 3}, H{"loco", &other, 3}, H{"switch", nullptr, 9},
                                             H{"power", &other, 0}, H{"loco", nullptr, 7}));
+}
+
+// Each function and CV operation at the edges of its ranges and just past
+// them: what is refused queues nothing and changes nothing.
+TEST_F(LayoutControlTest, FunctionAndCvRangesAreCheckedAtTheirEdges)
+{
+    using Call = std::function<bool(LayoutControl&)>;
+    const struct {
+        const char* what;
+        Call call;
+        bool accepted;
+    } cases[] = {
+        {"FL on", [](LayoutControl& l) { return l.SetFunction(nullptr, 3, 0, true); }, true},
+        {"F68 on", [](LayoutControl& l) { return l.SetFunction(nullptr, 3, 68, true); }, true},
+        {"F69", [](LayoutControl& l) { return l.SetFunction(nullptr, 3, 69, true); }, false},
+        {"F-1", [](LayoutControl& l) { return l.SetFunction(nullptr, 3, -1, true); }, false},
+        {"function of address 0", [](LayoutControl& l) { return l.SetFunction(nullptr, 0, 1, true); }, false},
+        {"function of address 10240", [](LayoutControl& l) { return l.SetFunction(nullptr, 10240, 1, true); }, false},
+        {"F61..F68 on", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, 61, 8, 0xFF); }, true},
+        {"F62..F69", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, 62, 8, 0xFF); }, false},
+        {"F-1..F2", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, -1, 4, 0x0F); }, false},
+        {"no functions", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, 5, 0, 0); }, false},
+        {"CV 1 = 0", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1, 0); }, true},
+        {"CV 1024 = 255", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1024, 255); }, true},
+        {"CV 0", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 0, 1); }, false},
+        {"CV 1025", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1025, 1); }, false},
+        {"CV value 256", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1, 256); }, false},
+        {"CV value -1", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1, -1); }, false},
+        {"CV of address 0", [](LayoutControl& l) { return l.WriteCv(nullptr, 0, 1, 1); }, false},
+        {"CV of address 10240", [](LayoutControl& l) { return l.WriteCv(nullptr, 10240, 1, 1); }, false},
+        {"CV 1 bit 0 = 0", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 1, 0, 0); }, true},
+        {"CV 1024 bit 7 = 1", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 1024, 7, 1); }, true},
+        {"bit 8", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 1, 8, 1); }, false},
+        {"bit -1", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 1, -1, 1); }, false},
+        {"bit value 2", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 1, 0, 2); }, false},
+        {"bit of CV 0", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 0, 0, 1); }, false},
+        {"bit of CV 1025", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 3, 1025, 0, 1); }, false},
+        {"bit of address 0", [](LayoutControl& l) { return l.WriteCvBit(nullptr, 0, 1, 0, 1); }, false},
+    };
+    for (const auto& c : cases) {
+        const DecoderState before = State(3);
+        EXPECT_EQ(c.call(layout), c.accepted) << c.what;
+        if (c.accepted) {
+            EXPECT_GT(QueuedCount(), 0) << c.what;
+        } else {
+            EXPECT_EQ(QueuedCount(), 0) << c.what;
+            EXPECT_EQ(State(3).functions, before.functions) << c.what;
+        }
+        DrainAll();
+    }
+}
+
+TEST_F(LayoutControlTest, AGroupOfFunctionsIsQueuedAndToldOnceACvWriteIsNeitherToldNorRefreshed)
+{
+    struct Counter final : LayoutListener {
+        void OnLocoChanged(const LayoutListener*, int) override { ++locos; }
+        void OnSwitchChanged(const LayoutListener*, int) override {}
+        void OnPowerChanged(const LayoutListener*) override {}
+        int locos = 0;
+    } heard;
+    layout.Subscribe(&heard);
+
+    EXPECT_TRUE(layout.SetFunctions(nullptr, 3, 13, 8, 0xFF));
+    EXPECT_THAT(Drain(table.functions13to20Queue), ElementsAre(3, 3, 3)); // one packet for eight functions
+    EXPECT_EQ(heard.locos, 1);
+    EXPECT_TRUE(layout.SetFunctions(nullptr, 3, 13, 8, 0xFF)); // nothing changes: nothing queued or told
+    EXPECT_EQ(QueuedCount(), 0);
+    EXPECT_EQ(heard.locos, 1);
+    // FL and F1..F4 as one DCC-EX byte sets them: the lights and F1..F4, each once.
+    EXPECT_TRUE(layout.SetFunctions(nullptr, 3, 0, 5, 0x1F));
+    EXPECT_THAT(Drain(table.functionGroup1Queue), ElementsAre(3, 3, 3, 3, 3, 3));
+    EXPECT_THAT(LastBuiltBytes(*this, 3), ElementsAre(0x03, 0x9F, 0x9C));
+    EXPECT_EQ(heard.locos, 2);
+
+    // An address nobody drives, with the refresh cycle full: the writes go out, and it stays out of the cycle.
+    layout.SetRefreshRoom(layout.NetworkRefreshCount());
+    ASSERT_FALSE(layout.HasRoomFor(77));
+    EXPECT_TRUE(layout.WriteCv(nullptr, 77, 29, 6));
+    EXPECT_TRUE(layout.WriteCvBit(nullptr, 77, 29, 5, 1));
+    EXPECT_THAT(DrainCvWrites(), ElementsAre(77, 77));
+    EXPECT_EQ(QueuedCount(), 0);
+    EXPECT_FALSE(table.InRefresh(77));
+    EXPECT_EQ(heard.locos, 2);
+    layout.Unsubscribe(&heard);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace railvox::test {
@@ -64,12 +65,36 @@ struct LayoutFixture {
         while (queue.Count() > 0) entries.push_back(queue.Pop());
         return entries;
     }
+    // The CV writes queued, oldest first, by address; the queue is emptied.
+    std::vector<int> DrainCvWrites()
+    {
+        std::vector<int> addresses;
+        while (const auto write = table.cvWriteQueue.Pop()) addresses.push_back(write->address);
+        return addresses;
+    }
+    // Every packet queue of the table, each with a name for messages.
+    std::vector<std::pair<const char*, PacketQueue*>> Queues()
+    {
+        return {{"speed", &table.speedQueue},
+                {"function group 1", &table.functionGroup1Queue},
+                {"function group 2", &table.functionGroup2Queue},
+                {"accessory", &table.accessoryQueue},
+                {"function group 3", &table.functionGroup3Queue},
+                {"F13..F20", &table.functions13to20Queue},
+                {"F21..F28", &table.functions21to28Queue},
+                {"F29..F68", &table.functions29to68Queue}};
+    }
     void DrainAll()
     {
-        Drain(table.speedQueue);
-        Drain(table.functionGroup1Queue);
-        Drain(table.functionGroup2Queue);
-        Drain(table.accessoryQueue);
+        for (const auto& [name, queue] : Queues()) Drain(*queue);
+        DrainCvWrites();
+    }
+    // Entries waiting on all queues, CV writes included.
+    int QueuedCount()
+    {
+        int count = table.cvWriteQueue.Count();
+        for (const auto& [name, queue] : Queues()) count += queue->Count();
+        return count;
     }
     // As the console starts: addresses 1 to 5 hold a stop packet and are queued, then 3 once more.
     void StartUp()

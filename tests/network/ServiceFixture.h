@@ -44,15 +44,19 @@ protected:
             client.Send(probe);
             EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << e.send;
             if (e.check) e.check(*this);
-            for (auto [queue, log] : {std::pair{&table.speedQueue, &queued.speed}, {&table.functionGroup1Queue, &queued.group1}, {&table.functionGroup2Queue, &queued.group2}, {&table.accessoryQueue, &queued.accessory}}) {
+            for (auto [queue, log] : {std::pair{&table.speedQueue, &queued.speed}, {&table.functionGroup1Queue, &queued.group1}, {&table.functionGroup2Queue, &queued.group2}, {&table.accessoryQueue, &queued.accessory}, {&table.functionGroup3Queue, &queued.group3}, {&table.functions13to20Queue, &queued.f13to20}, {&table.functions21to28Queue, &queued.f21to28}, {&table.functions29to68Queue, &queued.f29to68}}) {
                 const auto entries = Drain(*queue);
                 log->insert(log->end(), entries.begin(), entries.end());
             }
+            const auto writes = DrainCvWrites();
+            queued.cvWrites.insert(queued.cvWrites.end(), writes.begin(), writes.end());
         }
     }
 
     struct Queued {
         std::vector<int> speed, group1, group2, accessory;
+        std::vector<int> group3, f13to20, f21to28, f29to68; // F9..F12, then the expansion groups
+        std::vector<int> cvWrites; // one address per burst
     } queued;
     ManualClock clock;
     std::unique_ptr<NetworkService> service;

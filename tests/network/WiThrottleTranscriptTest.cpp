@@ -13,7 +13,8 @@ using ::testing::ElementsAreArray;
 std::vector<std::string> AcquireAnswer(const std::string& key, int throttle, int direction, const std::string& mode)
 {
     std::vector<std::string> lines{"MT+" + key + "<;>", "MTL" + key + "<;>]\\[FL]\\[F1]\\[F2]\\[F3]\\[F4]\\[F5]\\[F6]\\[F7]\\[F8"};
-    for (int f = 0; f <= 8; ++f) lines.push_back("MTA" + key + "<;>F0" + std::to_string(f));
+    for (int f = 9; f <= 28; ++f) lines[1] += "]\\[F" + std::to_string(f);
+    for (int f = 0; f <= 28; ++f) lines.push_back("MTA" + key + "<;>F0" + std::to_string(f));
     lines.push_back("MTA" + key + "<;>V" + std::to_string(throttle));
     lines.push_back("MTA" + key + "<;>R" + std::to_string(direction));
     lines.push_back("MTA" + key + "<;>s" + mode);
@@ -62,7 +63,7 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession)
              EXPECT_EQ(f.State(341).speed, 126);
              EXPECT_THAT(LastBuiltBytes(f, 341), ElementsAre(0xC1, 0x55, 0x3F, 0xFF, 0x54));
          }},
-        {"MTAS3<;>F112\n", {"MTAS3<;>F012"}},
+        {"MTAS3<;>F112\n", {"MTAS3<;>F112"}, [](LayoutFixture& f) { EXPECT_EQ(f.State(3).functions[12], 1); }},
         {"MTAS3<;>V127\n", {"HMValue out of range: V127"}},
         {"MTAS3<;>s4\n", {"HMSpeed step mode not offered: s4"}},
         {"MT+S128<;>S128\n", {"HMAddress out of range: S128"}},
@@ -95,6 +96,7 @@ TEST_F(WiThrottleTranscript, PhoneThrottleSession)
     EXPECT_THAT(queued.speed, ElementsAreArray(speed));
     EXPECT_THAT(queued.group1, ElementsAre(3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3)); // F1 x3, R0
     EXPECT_EQ(queued.group2.size(), 0u);
+    EXPECT_EQ(queued.group3, std::vector<int>(3, 3)); // F12
     std::vector<int> accessory(18, 5); // two commands for switch 5, nine entries each
     accessory.insert(accessory.end(), 9, 64);
     EXPECT_EQ(queued.accessory, accessory);

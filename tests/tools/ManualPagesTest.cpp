@@ -66,7 +66,7 @@ Entries ParseHelp(const std::string& help)
     enum class Section { Head,
                          Commands,
                          Options } section = Section::Head;
-    static const std::regex subForm(R"(^ {6}([a-z][a-z0-9]*) [A-Z]+\b.*)");
+    static const std::regex subForm(R"(^ {6}([a-z][a-z0-9-]*) [A-Z]+\b.*)");
     for (const std::string& line : Lines(help)) {
         std::smatch match;
         if (line == "commands:") {
@@ -207,12 +207,13 @@ TEST(ManualPages, ReadTheParsedHelpAsItIsMeant)
                                       "  encode BYTE... [--trace]\n      print; --trace also\n"
                                       "  packet KIND ADDRESS [options]\n"
                                       "      speed ADDRESS [--step N]\n      functions1 ADDRESS [--f1 .. --f4 on|off]\n"
+                                      "      cv-bit ADDRESS CV BIT VALUE\n"
                                       "      build one packet as the console does\n"
                                       "\noptions:\n  --help      print\n  --version   print\n");
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(Join(entries.at("encode").options), "--trace");
     EXPECT_EQ(Join(entries.at("packet").options), "--f1 --f2 --f3 --f4 --step");
-    EXPECT_EQ(Join(entries.at("packet").subForms), "functions1 speed");
+    EXPECT_EQ(Join(entries.at("packet").subForms), "cv-bit functions1 speed");
     EXPECT_EQ(Join(entries.at("").options), "--help --version");
 }
 

@@ -1,17 +1,22 @@
 // railvox-signal packet KIND ADDRESS [options]
 // Sets a fresh decoder record up through the decoder table's own operations,
 // as the console would, and prints the bytes of the packet built and the
-// serial image its slot holds.
+// serial image its slot holds. The kinds from functions3 on read their
+// arguments in FunctionGroupPackets and CvWritePackets.
 #include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugRows.h"
 #include "diagnostics/TraceLog.h"
 #include "diagnostics/UserNotice.h"
 #include "platform/system/ParseNumber.h"
+#include "tools/signal/CvWritePackets.h"
+#include "tools/signal/FunctionGroupPackets.h"
 #include "tools/signal/HexText.h"
+#include "tools/signal/PacketArguments.h"
 #include "tools/signal/SignalCommand.h"
 #include "tools/signal/TraceCapture.h"
 #include "transmit/DecoderTable.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -51,14 +56,9 @@ private:
     std::ostream& err_;
 };
 
-int OnOff(const std::string& option, const std::string& value)
-{
-    if (value == "on")
-        return 1;
-    if (value == "off")
-        return 0;
-    throw UsageError(option + " must be on or off, not '" + value + "'");
-}
+// Every kind, in the order the usage lists them.
+const char* const kAllKinds = "speed, functions1, functions2, functions3, functions13, functions21, functions29, cv, "
+                              "cv-bit or accessory";
 
 struct Request {
     const KindInfo* kind = nullptr;
@@ -75,23 +75,16 @@ struct Request {
 Request Parse(const std::vector<std::string>& args)
 {
     if (args.empty())
-        throw UsageError("no KIND given (speed, functions1, functions2 or accessory)");
+        throw UsageError(std::string("no KIND given (") + kAllKinds + ")");
     Request r;
     for (const KindInfo& k : kKinds)
         if (args[0] == k.name)
             r.kind = &k;
     if (!r.kind)
-        throw UsageError("KIND must be speed, functions1, functions2 or accessory, not '" + args[0] + "'");
-    if (args.size() < 2)
-        throw UsageError("no ADDRESS given");
+        throw UsageError(std::string("KIND must be ") + kAllKinds + ", not '" + args[0] + "'");
 
     const bool accessory = r.kind->kind == Kind::Accessory;
-    const int highest = accessory ? kLastSwitch : kLastAddress;
-    const std::optional<int> address = ParseNumber(args[1]);
-    if (!address || *address < 0 || *address > highest)
-        throw UsageError("ADDRESS must be a number from 0 to " + std::to_string(highest) + " for " + r.kind->name +
-                         ", not '" + args[1] + "'");
-    r.address = *address;
+    r.address = ParseAddress(Argument(args, 1, "ADDRESS"), accessory ? kLastSwitch : kLastAddress, r.kind->name);
 
     std::size_t i = 2;
     if (accessory) {
@@ -107,56 +100,33 @@ Request Parse(const std::vector<std::string>& args)
     }
 
     std::optional<std::string> stepText;
-    for (; i < args.size(); ++i) {
-        std::string option = args[i];
-        std::optional<std::string> value;
-        if (const auto eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = option.substr(eq + 1);
-            option.resize(eq);
-        }
-        bool known = false;
-        for (const std::string& o : r.kind->options)
-            known = known || o == option;
-        if (!known) {
-            if (option.rfind("-", 0) == 0)
-                throw UsageError("unknown option " + option + " for " + r.kind->name);
-            throw UsageError("unexpected argument '" + option + "'");
-        }
+    ForEachOption(args, i, r.kind->name, r.kind->options, {"--emergency"}, [&](const std::string& option, const std::string& value) {
         if (option == "--emergency") {
-            if (value)
-                throw UsageError("--emergency takes no value");
             r.emergency = true;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= args.size())
-                throw UsageError(option + " needs a value");
-            value = args[++i];
-        }
-        if (option == "--mode") {
-            if (*value == "14")
+        } else if (option == "--mode") {
+            if (value == "14")
                 r.mode = kMode14;
-            else if (*value == "28")
+            else if (value == "28")
                 r.mode = kMode28;
-            else if (*value == "128")
+            else if (value == "128")
                 r.mode = kMode128;
             else
-                throw UsageError("--mode must be 14, 28 or 128, not '" + *value + "'");
+                throw UsageError("--mode must be 14, 28 or 128, not '" + value + "'");
         } else if (option == "--step") {
-            stepText = *value;
+            stepText = value;
         } else if (option == "--direction") {
-            if (*value == "forward")
+            if (value == "forward")
                 r.direction = 1;
-            else if (*value == "backward")
+            else if (value == "backward")
                 r.direction = 0;
             else
-                throw UsageError("--direction must be forward or backward, not '" + *value + "'");
+                throw UsageError("--direction must be forward or backward, not '" + value + "'");
         } else if (option == "--lights") {
-            r.lights = OnOff(option, *value);
+            r.lights = OnOff(option, value);
         } else { // --f1 .. --f8
-            r.functions[option[3] - '0' + 1] = OnOff(option, *value);
+            r.functions[option[3] - '0' + 1] = OnOff(option, value);
         }
-    }
+    });
 
     // The step's range depends on the mode, which may come after it.
     if (stepText) {
@@ -221,9 +191,26 @@ void Build(DecoderTable& table, const Request& r, PacketRef& image, int& length)
     }
 }
 
+// Parses the arguments of the kind given, then builds its packet on a fresh
+// table, and prints the record's bytes and the slot's image.
 int RunPacket(CommandContext& context)
 {
-    const Request request = Parse(context.args);
+    const std::vector<std::string>& args = context.args;
+    int address = 0;
+    std::function<void(DecoderTable&, PacketRef&, int&)> build;
+    if (!args.empty() && IsFunctionGroupKind(args[0])) {
+        const FunctionGroupRequest request = ParseFunctionGroupRequest(args);
+        address = request.address;
+        build = [request](DecoderTable& table, PacketRef& image, int& length) { BuildFunctionGroupPacket(table, request, image, length); };
+    } else if (!args.empty() && IsCvWriteKind(args[0])) {
+        const CvWriteRequest request = ParseCvWriteRequest(args);
+        address = request.address;
+        build = [request](DecoderTable& table, PacketRef& image, int& length) { BuildCvWritePacket(table, request, image, length); };
+    } else {
+        const Request request = Parse(args);
+        address = request.address;
+        build = [request](DecoderTable& table, PacketRef& image, int& length) { Build(table, request, image, length); };
+    }
 
     NullDebugRows rows;
     StderrNotice notice(context.err);
@@ -233,8 +220,8 @@ int RunPacket(CommandContext& context)
 
     PacketRef image;
     int length = 0;
-    Build(table, request, image, length);
-    const Decoder& decoder = *table.GetDecoder(request.address);
+    build(table, image, length);
+    const Decoder& decoder = *table.GetDecoder(address);
     const auto bytes = decoder.TrackBytes();
     context.out << "bytes: " << HexBytes(bytes.data(), bytes.size()) << '\n';
     if (length == 0) {
@@ -253,6 +240,12 @@ extern const SignalCommand PacketCommand{
     "      speed ADDRESS [--mode 14|28|128] [--step N] [--direction forward|backward] [--lights on|off] [--emergency]\n"
     "      functions1 ADDRESS [--mode 14|28|128] [--lights on|off] [--f1 .. --f4 on|off]\n"
     "      functions2 ADDRESS [--f5 .. --f8 on|off]\n"
+    "      functions3 ADDRESS [--f9 .. --f12 on|off]\n"
+    "      functions13 ADDRESS [--f13 .. --f20 on|off]\n"
+    "      functions21 ADDRESS [--f21 .. --f28 on|off]\n"
+    "      functions29 ADDRESS [--group 29|37|45|53|61] [--f29 .. --f68 on|off]   (functions of the group only)\n"
+    "      cv ADDRESS CV VALUE   (write CV 1 to 1024 on the main, VALUE 0 to 255)\n"
+    "      cv-bit ADDRESS CV BIT VALUE   (write BIT 0 to 7 of the CV, VALUE 0 or 1)\n"
     "      accessory ADDRESS straight|thrown   (ADDRESS 0 to 64)",
     "build one packet as the console does and print its bytes and its serial image",
     RunPacket};

@@ -84,14 +84,16 @@ try {
 void VirtualSerialDevice::Lost(const std::string& why)
 {
     // Without this thread no byte leaves and no event comes: the device is
-    // as good as gone, and says why instead of ending the program.
+    // as good as gone, and says why instead of ending the program. The
+    // pending write ends first, so that whoever the failed event wait wakes
+    // finds the write ended too.
     {
         std::lock_guard guard(lock_);
         notices_.push_back(why);
         lost_ = true;
-        events_.Fail(EIO);
         if (writePending_)
             EndPendingWrite(EIO);
+        events_.Fail(EIO);
     }
     changed_.notify_all();
 }

@@ -3,7 +3,7 @@
 #include "platform/serial/LinuxTermios.h"
 #include "platform/serial/SerialConstants.h"
 #include "platform/serial/SerialErrors.h"
-#include "platform/system/ThreadPriority.h"
+#include "platform/serial/ServiceThread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +56,7 @@ int RemainingMs(std::int64_t startNs, std::uint64_t totalMs)
 } // namespace
 
 std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& path, int& error,
-                                                           LinuxSystemCalls& calls)
+                                                           LinuxSystemCalls& calls, PrioritySetter setPriority)
 {
     UniqueFd fd(calls.Open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), calls);
     if (!fd.Valid()) {
@@ -76,13 +76,16 @@ std::unique_ptr<LinuxSerialDevice> LinuxSerialDevice::Open(const std::string& pa
         error = e;
         return nullptr;
     }
-    std::unique_ptr<LinuxSerialDevice> device(new LinuxSerialDevice(calls, std::move(fd)));
+    std::unique_ptr<LinuxSerialDevice> device(new LinuxSerialDevice(calls, std::move(fd), std::move(setPriority)));
     if (!device->StartService(error))
         return nullptr;
     return device;
 }
 
-LinuxSerialDevice::LinuxSerialDevice(LinuxSystemCalls& calls, UniqueFd fd) : calls_(calls), fd_(std::move(fd)) {}
+LinuxSerialDevice::LinuxSerialDevice(LinuxSystemCalls& calls, UniqueFd fd, PrioritySetter setPriority)
+    : calls_(calls), setPriority_(std::move(setPriority)), fd_(std::move(fd))
+{
+}
 
 int LinuxSerialDevice::Ioctl(unsigned long request, void* argument)
 {
@@ -165,10 +168,7 @@ void LinuxSerialDevice::Wake()
 void LinuxSerialDevice::Service()
 try {
     // This thread stands in for the interrupt handler of a driver.
-    SetCurrentThreadName("serial-ev");
-    SetCurrentThreadPreciseTimers();
-    std::string ignored;
-    SetCurrentThreadPriority(ThreadPriority::TimeCritical, ignored);
+    PrepareServiceThread("serial-ev", setPriority_);
 
     for (;;) {
         bool watchDevice = false;

@@ -15,6 +15,7 @@
 #include "platform/serial/LinuxSystemCalls.h"
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/Signal.h"
+#include "platform/system/ThreadPriority.h"
 #include "platform/system/UniqueFd.h"
 
 #include <cstdint>
@@ -30,9 +31,11 @@ public:
     // Opens `path` non-blocking, without becoming its controlling terminal,
     // for exclusive use (TIOCEXCL, and an flock that holds even against
     // root). Null with `error` set on failure. `calls` must outlive the
-    // device.
+    // device; `setPriority` gives its thread the time-critical class
+    // (ServiceThread.h).
     static std::unique_ptr<LinuxSerialDevice> Open(const std::string& path, int& error,
-                                                   LinuxSystemCalls& calls = KernelSystemCalls());
+                                                   LinuxSystemCalls& calls = KernelSystemCalls(),
+                                                   PrioritySetter setPriority = SetCurrentThreadPriority);
     ~LinuxSerialDevice() override;
 
     int SetTimeouts(const CommTimeouts& timeouts) override;
@@ -52,7 +55,7 @@ public:
     std::vector<std::string> TakeNotices() override;
 
 private:
-    LinuxSerialDevice(LinuxSystemCalls& calls, UniqueFd fd);
+    LinuxSerialDevice(LinuxSystemCalls& calls, UniqueFd fd, PrioritySetter setPriority);
     bool StartService(int& error);
     void Service();
     void Wake();
@@ -73,6 +76,7 @@ private:
     std::int64_t FrameNs() const;
 
     LinuxSystemCalls& calls_;
+    const PrioritySetter setPriority_;
     UniqueFd fd_; // both closed through calls_
     UniqueFd timer_;
     Signal wake_;

@@ -1,8 +1,8 @@
 #include "platform/serial/VirtualSerialDevice.h"
 
 #include "platform/serial/SerialConstants.h"
+#include "platform/serial/ServiceThread.h"
 #include "platform/serial/TrackObserver.h"
-#include "platform/system/ThreadPriority.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +11,9 @@
 
 namespace railvox {
 
-VirtualSerialDevice::VirtualSerialDevice(const LineClock& clock, TrackHub* hub, std::string socketPath)
-    : clock_(clock), hub_(hub), sender_(std::move(socketPath))
+VirtualSerialDevice::VirtualSerialDevice(const LineClock& clock, TrackHub* hub, std::string socketPath,
+                                         PrioritySetter setPriority)
+    : clock_(clock), hub_(hub), setPriority_(std::move(setPriority)), sender_(std::move(socketPath))
 {
     settings_.baudRate = 9600;
     settings_.byteSize = 8;
@@ -38,10 +39,7 @@ VirtualSerialDevice::~VirtualSerialDevice()
 void VirtualSerialDevice::Service()
 try {
     // The device stands in for hardware: its thread is its interrupt handler.
-    SetCurrentThreadName("virt-uart");
-    SetCurrentThreadPreciseTimers();
-    std::string ignored;
-    SetCurrentThreadPriority(ThreadPriority::TimeCritical, ignored);
+    PrepareServiceThread("virt-uart", setPriority_);
 
     std::vector<TrackByte> sent;
     std::unique_lock lock(lock_);

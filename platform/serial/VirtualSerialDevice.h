@@ -9,6 +9,7 @@
 #include "platform/serial/SerialDevice.h"
 #include "platform/serial/TrackSocketSender.h"
 #include "platform/serial/VirtualUart.h"
+#include "platform/system/ThreadPriority.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -22,8 +23,10 @@ class TrackHub;
 
 class VirtualSerialDevice final : public SerialDevice {
 public:
-    // `clock` and `hub` (may be null) must outlive the device.
-    VirtualSerialDevice(const LineClock& clock, TrackHub* hub, std::string socketPath);
+    // `clock` and `hub` (may be null) must outlive the device; `setPriority`
+    // gives its thread the time-critical class (ServiceThread.h).
+    VirtualSerialDevice(const LineClock& clock, TrackHub* hub, std::string socketPath,
+                        PrioritySetter setPriority = SetCurrentThreadPriority);
     ~VirtualSerialDevice() override;
 
     int SetTimeouts(const CommTimeouts& timeouts) override;
@@ -57,6 +60,7 @@ private:
 
     const LineClock& clock_;
     TrackHub* hub_;
+    const PrioritySetter setPriority_;
     TrackSocketSender sender_; // service thread only
 
     mutable std::mutex lock_;

@@ -1,5 +1,6 @@
 #pragma once
 // Priorities and names of the calling thread.
+#include <functional>
 #include <string>
 
 namespace railvox {
@@ -18,6 +19,10 @@ enum class ThreadPriority {
 // what the thread got ("real time (SCHED_FIFO 20)"; empty for Normal and
 // AboveNormal).
 bool SetCurrentThreadPriority(ThreadPriority priority, std::string& reason);
+
+// What gives the calling thread its priority: SetCurrentThreadPriority, or a
+// stand-in in tests. Answers and sets `reason` as SetCurrentThreadPriority.
+using PrioritySetter = std::function<bool(ThreadPriority, std::string& reason)>;
 
 // Names the calling thread "rvx-ROLE" for debuggers and top. The system
 // keeps 15 characters, so `role` has at most 11.

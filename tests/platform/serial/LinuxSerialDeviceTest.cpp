@@ -1,12 +1,15 @@
 // The Linux serial device on a stand-in for the kernel: what a pseudo-
 // terminal never does. Writes taken in pieces, EINTR, EAGAIN and EIO, pending
 // reads, the drain timer firing early, a drained queue that never comes and
-// a timer that cannot be set, and the line-error counters.
+// a timer that cannot be set, the line-error counters, and a refused
+// priority for its thread.
 #include "platform/serial/LinuxSerialDevice.h"
 #include "platform/serial/SerialConstants.h"
 
+#include "CapturedStderr.h"
 #include "FakeLinuxCalls.h"
 #include "RawLine.h"
+#include "ScriptedPriority.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,11 +39,12 @@ std::vector<std::uint8_t> Bytes(std::size_t n)
 // One device on its own fake kernel; what the kernel must answer from the
 // start is scripted before the device opens.
 struct Rig {
-    explicit Rig(const std::function<void(FakeLinuxCalls&)>& script = {})
+    explicit Rig(const std::function<void(FakeLinuxCalls&)>& script = {},
+                 PrioritySetter setPriority = SetCurrentThreadPriority)
     {
         if (script)
             script(kernel);
-        device = LinuxSerialDevice::Open(FakeLinuxCalls::kDevicePath, error, kernel);
+        device = LinuxSerialDevice::Open(FakeLinuxCalls::kDevicePath, error, kernel, std::move(setPriority));
     }
     // 16457 baud 8N1 with the given events enabled.
     void Line(std::uint32_t mask)
@@ -315,6 +319,41 @@ TEST(LinuxSerialDeviceTest, ATimerThatCannotBeSetIsReportedOnceAndTheDrainedRepo
         }
     }
     EXPECT_TRUE(rig.kernel.TimerDelaysNs().empty());
+}
+
+TEST(LinuxSerialDeviceTest, ARefusedPriorityOfItsThreadIsSaidOnStderrOnceHoweverLongItRuns)
+{
+    struct Row {
+        bool granted;
+        std::string said;
+    };
+    const Row rows[] = {
+        {true, ""},
+        {false, "railvox: rvx-serial-ev runs at normal priority: refused for the test\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.granted ? "granted" : "refused");
+        CapturedStderr err;
+        ASSERT_TRUE(err.Ok());
+        ScriptedPriority priority(row.granted);
+        Rig rig({}, priority.Setter());
+        ASSERT_NE(rig.device, nullptr);
+        rig.Line(EV_TXEMPTY);
+        // Three drained reports, each made by the thread when the timer fires.
+        for (std::size_t packet = 1; packet <= 3; ++packet) {
+            rig.Await();
+            rig.kernel.SetOutputQueue({20, 0});
+            ASSERT_EQ(rig.Write(20), 0);
+            ASSERT_TRUE(rig.TimerArmed(packet));
+            ASSERT_TRUE(rig.kernel.FireTimer());
+            std::uint32_t events = 0;
+            ASSERT_EQ(rig.AwaitedResult(events), 0);
+            EXPECT_EQ(events, EV_TXEMPTY);
+        }
+        EXPECT_EQ(priority.Asked(), std::vector<ThreadPriority>{ThreadPriority::TimeCritical});
+        EXPECT_EQ(err.Text(), row.said);
+        EXPECT_TRUE(rig.device->TakeNotices().empty()) << "not a notice of the line";
+    }
 }
 
 TEST(LinuxSerialDeviceTest, EachLineErrorCounterThatMovesIsReportedOnceAsItsFlag)

@@ -1,9 +1,11 @@
 // The real Linux serial layer on a pseudo-terminal: line settings, bytes in
-// both directions, line events, exclusive use, and the ioctls a
-// pseudo-terminal does not have.
+// both directions, line events, exclusive use, the ioctls a pseudo-terminal
+// does not have, and the system's own answer to its thread's priority.
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/SerialConstants.h"
+#include "platform/system/ThreadPriority.h"
 
+#include "CapturedStderr.h"
 #include "PseudoTerminal.h"
 #include "RawLine.h"
 
@@ -12,12 +14,14 @@
 
 #include <cerrno>
 #include <fstream>
+#include <thread>
 
 namespace railvox::testing {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 class PtyDeviceTest : public ::testing::Test {
 protected:
@@ -171,6 +175,45 @@ TEST_F(PtyDeviceTest, AHungUpDeviceFailsEveryOperationAndEndsItsWait)
     EXPECT_EQ(device->StartWrite(one, written, done), EIO);
     EXPECT_EQ(device->StartEventWait(events, ended), EIO);
     EXPECT_FALSE(ended.IsSet());
+}
+
+// Whether the system gives this process's threads real time, asked on a
+// thread of its own so that nothing sticks to the test's.
+bool RealTimeGranted()
+{
+    bool granted = false;
+    std::thread([&granted] {
+        std::string reason;
+        granted = SetCurrentThreadPriority(ThreadPriority::TimeCritical, reason);
+    }).join();
+    return granted;
+}
+
+// Root is granted real time; an ordinary user without a real-time limit or
+// RealtimeKit is refused it.
+TEST(PtyDeviceThreadTest, WhereTheSystemRefusesRealTimeTheEventThreadSaysSo)
+{
+    const bool granted = RealTimeGranted();
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.Ok());
+    CapturedStderr err;
+    ASSERT_TRUE(err.Ok());
+    LinuxSerialSystem system;
+    int error = 0;
+    const std::unique_ptr<SerialDevice> device = system.Open(pty.Path(), error);
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_EQ(device->SetLineSettings(RawLine(16457)), 0);
+    ASSERT_EQ(device->SetEventMask(EV_RXCHAR), 0);
+    Signal arrived;
+    std::uint32_t events = 0;
+    ASSERT_EQ(device->StartEventWait(events, arrived), kErrorIoPending);
+    ASSERT_TRUE(pty.Write({0x55}));
+    // The thread reports the byte only after it asked for its priority.
+    ASSERT_EQ(WaitForSignal(arrived, std::chrono::seconds(5)), WaitResult::Signalled);
+    if (granted)
+        EXPECT_EQ(err.Text(), "");
+    else
+        EXPECT_THAT(err.Text(), StartsWith("railvox: rvx-serial-ev runs at normal priority: real-time priority refused"));
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The virtual track device on a hand-driven clock: its queue count, drained
 // event, line times, observers and socket. The device runs a thread of its
-// own; the tests move the clock and wait for what must follow.
+// own; the tests move the clock and wait for what must follow. A refused
+// priority for that thread is said on stderr.
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/SerialConstants.h"
 #include "platform/serial/TrackObserver.h"
 #include "platform/serial/VirtualSerialDevice.h"
 
+#include "CapturedStderr.h"
+#include "ScriptedPriority.h"
 #include "TrackListener.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +207,42 @@ TEST_F(VirtualDeviceTest, AnExceptionInItsThreadLeavesTheDeviceGoneAndSaysWhy)
     EXPECT_EQ(device->TakeNotices(), std::vector<std::string>{"its service thread stopped: observer broke"});
     EXPECT_TRUE(device->TakeNotices().empty());
     hub.Remove(throwing);
+}
+
+TEST_F(VirtualDeviceTest, ARefusedPriorityOfItsThreadIsSaidOnStderrOnceHoweverLongItRuns)
+{
+    struct Row {
+        bool granted;
+        std::string said;
+    };
+    const Row rows[] = {
+        {true, ""},
+        {false, "railvox: rvx-virt-uart runs at normal priority: refused for the test\n"},
+    };
+    std::size_t published = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.granted ? "granted" : "refused");
+        CapturedStderr err;
+        ASSERT_TRUE(err.Ok());
+        ScriptedPriority priority(row.granted);
+        VirtualSerialDevice device(clock, &hub, socketPath, priority.Setter());
+        LineSettings line;
+        line.baudRate = 16457;
+        line.byteSize = 8;
+        ASSERT_EQ(device.SetLineSettings(line), 0);
+        // Three writes, each on the line only once the thread sent it.
+        for (int packet = 0; packet < 3; ++packet) {
+            Signal written;
+            std::size_t n = 0;
+            ASSERT_EQ(device.StartWrite(Bytes(10), n, written), 0);
+            clock.Advance(11 * kFrame16457); // past the end of the tenth frame
+            published += 10;
+            ASSERT_EQ(observer.WaitFor(published).size(), published);
+        }
+        EXPECT_EQ(priority.Asked(), std::vector<ThreadPriority>{ThreadPriority::TimeCritical});
+        EXPECT_EQ(err.Text(), row.said);
+        EXPECT_TRUE(device.TakeNotices().empty()) << "not a notice of the line";
+    }
 }
 
 TEST_F(VirtualDeviceTest, ModemLinesAreKeptAndImpossibleLineFormatsRefused)

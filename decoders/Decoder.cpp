@@ -387,10 +387,11 @@ void Decoder::ShowRows(std::initializer_list<const char*> instructionLabels) con
     debugWindow->ClearRows(row);
 }
 
-// The builders' calling pattern: plain, then with the extra bit; neither
-// tiling leaves the slot empty. The image is encoded aside and swapped in
-// whole, so the transmit side sees the old packet until the new one is ready
-// rather than an empty slot in between.
+// The builders' calling pattern: plain, then with the extra bit, then both
+// without the search's budget (which only the longest packets, CV writes,
+// ever need); no tiling at all leaves the slot empty. The image is encoded
+// aside and swapped in whole, so the transmit side sees the old packet until
+// the new one is ready rather than an empty slot in between.
 int Decoder::Encode(PacketSlot& slot)
 {
     slot.Replace(EncodeTrackBytes());
@@ -400,9 +401,7 @@ int Decoder::Encode(PacketSlot& slot)
 SerialImage Decoder::EncodeTrackBytes()
 {
     SerialImage image;
-    if (EncodePacket(traceLog, trackBytes.data(), trackByteCount, ExtraBit::Without, image) != 0 &&
-        EncodePacket(traceLog, trackBytes.data(), trackByteCount, ExtraBit::With, image) != 0)
-        image.clear();
+    EncodePacketWithFallback(traceLog, trackBytes.data(), trackByteCount, image);
     return image;
 }
 

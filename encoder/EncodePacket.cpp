@@ -32,10 +32,11 @@ std::string HexList(const std::uint8_t* bytes, std::size_t count)
     return text;
 }
 
-} // namespace
+enum class Search { Bounded,
+                    Exhaustive };
 
-int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, ExtraBit extraBit,
-                 SerialImage& image)
+int Encode(TraceLog& log, const std::uint8_t* trackBytes, int count, ExtraBit extraBit, SerialImage& image,
+           Search search)
 {
     image.clear();
     if (count < 0 || count > MaxTrackBytes || (count > 0 && trackBytes == nullptr)) {
@@ -70,7 +71,9 @@ int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, Extra
     }
 
     int budget = 0;
-    if (TileBits(BitString{scratch.data(), n}, image, 0, n, budget) != 0) {
+    const BitString bits{scratch.data(), n};
+    const int result = search == Search::Bounded ? TileBits(bits, image, 0, n, budget) : TileBitsExhaustive(bits, image);
+    if (result != 0) {
         image.clear();
         return -1;
     }
@@ -78,6 +81,33 @@ int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, Extra
         log.Write(HexList(image.data(), image.size()));
     }
     return 0;
+}
+
+} // namespace
+
+int EncodePacket(TraceLog& log, const std::uint8_t* trackBytes, int count, ExtraBit extraBit,
+                 SerialImage& image)
+{
+    return Encode(log, trackBytes, count, extraBit, image, Search::Bounded);
+}
+
+int EncodePacketWithFallback(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,
+                             EncodeAttempt* used)
+{
+    constexpr EncodeAttempt attempts[] = {EncodeAttempt::Plain, EncodeAttempt::ExtraBit,
+                                          EncodeAttempt::ExhaustivePlain, EncodeAttempt::ExhaustiveExtraBit};
+    for (EncodeAttempt attempt : attempts) {
+        const bool exhaustive = attempt == EncodeAttempt::ExhaustivePlain || attempt == EncodeAttempt::ExhaustiveExtraBit;
+        const ExtraBit extraBit =
+            attempt == EncodeAttempt::ExtraBit || attempt == EncodeAttempt::ExhaustiveExtraBit ? ExtraBit::With : ExtraBit::Without;
+        if (Encode(log, trackBytes, count, extraBit, image, exhaustive ? Search::Exhaustive : Search::Bounded) == 0) {
+            if (used != nullptr) {
+                *used = attempt;
+            }
+            return 0;
+        }
+    }
+    return -1;
 }
 
 int EncodePacketWithRetry(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,

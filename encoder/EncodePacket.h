@@ -31,4 +31,19 @@ inline constexpr int MaxTrackBytes = 26;
 int EncodePacketWithRetry(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,
                           ExtraBit* used = nullptr);
 
+// Which attempt of EncodePacketWithFallback built the image.
+enum class EncodeAttempt { Plain,
+                           ExtraBit,
+                           ExhaustivePlain,
+                           ExhaustiveExtraBit };
+
+// The retry pattern, then the same two attempts with the search's budget
+// lifted (TileBitsExhaustive), for the longer packets (CV writes on the
+// main) whose bit strings the bounded search gives up on. A packet one of
+// the first two attempts encodes keeps exactly that image; the later two
+// only reach packets that would otherwise have none. Answers 0, or -1 with
+// the image empty when no tiling of the packet exists at all.
+int EncodePacketWithFallback(TraceLog& log, const std::uint8_t* trackBytes, int count, SerialImage& image,
+                             EncodeAttempt* used = nullptr);
+
 } // namespace railvox

@@ -3,6 +3,7 @@
 #include "encoder/FrameTable.h"
 
 #include <array>
+#include <vector>
 
 namespace railvox {
 
@@ -83,6 +84,50 @@ int TileBits(BitString bits, SerialImage& image, int position, int remaining, in
             return 0;
         }
     }
+    return -1;
+}
+
+namespace {
+
+// TileBits' steps from `position` on, with `dead[p]` set for every position
+// already known to have no tiling; frames are appended in line order.
+bool TileFrom(BitString bits, int position, std::vector<bool>& dead, SerialImage& image)
+{
+    const int remaining = bits.size - position;
+    if (remaining == 0)
+        return true;
+    if (remaining == 1) {
+        image.push_back(LastBitFrame);
+        return true;
+    }
+    if (dead[static_cast<std::size_t>(position)])
+        return false;
+    for (int width = remaining > 5 ? 5 : remaining; width > 0; --width) {
+        const FrameMatch match = LookupFrame(bits, position, width);
+        if (match.count == 0)
+            break;
+        width = match.count; // the narrower widths down to count find this entry again
+        const std::size_t mark = image.size();
+        image.push_back(match.byte);
+        if (TileFrom(bits, position + match.count, dead, image))
+            return true;
+        image.resize(mark);
+    }
+    dead[static_cast<std::size_t>(position)] = true;
+    return false;
+}
+
+} // namespace
+
+int TileBitsExhaustive(BitString bits, SerialImage& image)
+{
+    image.clear();
+    if (bits.size < 0)
+        return -1;
+    std::vector<bool> dead(static_cast<std::size_t>(bits.size) + 1, false);
+    if (TileFrom(bits, 0, dead, image))
+        return 0;
+    image.clear();
     return -1;
 }
 

@@ -32,4 +32,12 @@ FrameMatch LookupFrame(BitString bits, int position, int width);
 // frame bytes in front of `image`. Answers 0 or -1; `budget` counts the steps.
 int TileBits(BitString bits, SerialImage& image, int position, int remaining, int& budget);
 
+// The same search without the budget, for packets the bounded one gives up
+// on: a position from which no tiling exists is remembered, so the search
+// takes at most five tries per bit. Where TileBits succeeds within its budget
+// this finds the same image (the order of tries is the same; only subtrees
+// known to fail are left out). Answers 0, or -1 when no tiling exists; the
+// image is then empty.
+int TileBitsExhaustive(BitString bits, SerialImage& image);
+
 } // namespace railvox

@@ -2,6 +2,7 @@
 
 #include "EncoderTestSupport.h"
 #include "diagnostics/TraceLog.h"
+#include "encoder/LineDecoder.h"
 #include "encoder/TileBits.h"
 
 #include <gmock/gmock.h>
@@ -98,6 +99,74 @@ TEST(EncodePacket, ImagesReadBackToTheBitString)
         }
     }
     EXPECT_EQ(failedBoth, 0);
+}
+
+TEST(EncodePacketWithFallback, KeepsEveryImageTheBoundedAttemptsGive)
+{
+    // Every 3-byte packet with a valid check byte and a sample of 5-byte ones
+    // (128-step speed at the long addresses): the fallback answers the very
+    // attempt and image of the builders' two attempts.
+    SilentLog log;
+    int checked = 0;
+    auto compare = [&](const Bytes& bytes) {
+        SerialImage bounded;
+        SerialImage fallback;
+        ExtraBit extra{};
+        EncodeAttempt attempt{};
+        const int count = static_cast<int>(bytes.size());
+        ASSERT_EQ(EncodePacketWithRetry(log.get(), bytes.data(), count, bounded, &extra), 0);
+        ASSERT_EQ(EncodePacketWithFallback(log.get(), bytes.data(), count, fallback, &attempt), 0);
+        EXPECT_EQ(attempt, extra == ExtraBit::With ? EncodeAttempt::ExtraBit : EncodeAttempt::Plain);
+        EXPECT_EQ(fallback, bounded);
+        ++checked;
+    };
+    for (int address = 0; address < 256; ++address)
+        for (int data = 0; data < 256; ++data)
+            compare({static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(data), static_cast<std::uint8_t>(address ^ data)});
+    for (int high = 0xC0; high <= 0xE7; ++high)
+        for (int speed = 0; speed < 256; speed += 3) {
+            const auto low = static_cast<std::uint8_t>(high * 7);
+            compare({static_cast<std::uint8_t>(high), low, 0x3F, static_cast<std::uint8_t>(speed),
+                     static_cast<std::uint8_t>(high ^ low ^ 0x3F ^ speed)});
+        }
+    EXPECT_EQ(checked, 65536 + 40 * 86);
+}
+
+struct LongPacket {
+    const char* what;
+    Bytes trackBytes;
+    int result;
+    EncodeAttempt attempt;
+};
+
+TEST(EncodePacketWithFallback, LongPacketsTheBoundedSearchGivesUpOn)
+{
+    const LongPacket cases[] = {
+        {"CV 1008 = 0, address 10239", {0xE7, 0xFF, 0xEF, 0xEF, 0x00, 0x18}, 0, EncodeAttempt::ExhaustivePlain},
+        {"CV 1009 = 255, address 10239", {0xE7, 0xFF, 0xEF, 0xF0, 0xFF, 0xF8}, 0, EncodeAttempt::ExhaustivePlain},
+        {"no tiling at all: CV 240 = 247, address 3", {0x03, 0xEC, 0xEF, 0xF7, 0xF7}, -1, {}},
+    };
+    SilentLog log;
+    for (const LongPacket& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = static_cast<int>(c.trackBytes.size());
+        SerialImage image;
+        for (ExtraBit extra : {ExtraBit::Without, ExtraBit::With})
+            EXPECT_EQ(EncodePacket(log.get(), c.trackBytes.data(), count, extra, image), -1);
+        EncodeAttempt attempt{};
+        image = {0x01};
+        ASSERT_EQ(EncodePacketWithFallback(log.get(), c.trackBytes.data(), count, image, &attempt), c.result);
+        if (c.result != 0) {
+            EXPECT_TRUE(image.empty());
+            continue;
+        }
+        EXPECT_EQ(attempt, c.attempt);
+        const DecodedLine line = DecodeImage(image, 16457);
+        ASSERT_EQ(line.packets.size(), 1u);
+        EXPECT_EQ(line.packets[0].verdict, PacketVerdict::Ok);
+        EXPECT_EQ(line.packets[0].bytes, c.trackBytes);
+        EXPECT_TRUE(line.unknownBytes.empty());
+    }
 }
 
 TEST(EncodePacket, RejectsByteCountsTheScratchAreaCannotHold)

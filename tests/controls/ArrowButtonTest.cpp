@@ -14,18 +14,7 @@ using namespace test;
 const QColor kArrow(255, 0, 255);
 const QColor kNotch(255, 128, 255);
 
-class ArrowButtonTest : public ::testing::Test {
-protected:
-    ButtonWindow win;
-    ArrowButton button;
-    QPushButton* widget = nullptr;
-
-    void Attach(int w, int h, const QString& caption = QString(), std::uint32_t styleBits = 0)
-    {
-        widget = win.AddButton(5, 7, w, h, caption, styleBits | style::kButtonOwnerDraw);
-        ASSERT_TRUE(button.Attach(widget));
-    }
-};
+using ArrowButtonTest = ShapedButtonTest<ArrowButton, style::kButtonOwnerDraw>;
 
 TEST_F(ArrowButtonTest, BecomesAnEvenSquareWithItsTriangle)
 {
@@ -41,7 +30,7 @@ TEST_F(ArrowButtonTest, BecomesAnEvenSquareWithItsTriangle)
 
 TEST_F(ArrowButtonTest, VerticesForEveryDirection)
 {
-    Attach(38, 41); // m = 38, k = 30
+    QPushButton* widget = Attach(38, 41); // m = 38, k = 30
     struct Case {
         int direction;
         std::array<QPoint, 4> arrow;

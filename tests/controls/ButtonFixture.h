@@ -118,7 +118,9 @@ public:
     int lastId = 1000;
 };
 
-template <typename Button>
+// `templateStyle`: the style bits the panel's template gives buttons of this
+// kind (its arrow is owner-drawn).
+template <typename Button, std::uint32_t templateStyle = 0>
 class ShapedButtonTest : public ::testing::Test {
 protected:
     ButtonWindow win;
@@ -127,7 +129,7 @@ protected:
     // Attaches `button` to a template push button at (5, 7).
     QPushButton* Attach(int w, int h, const QString& caption = QString(), std::uint32_t styleBits = 0)
     {
-        QPushButton* widget = win.AddButton(5, 7, w, h, caption, styleBits);
+        QPushButton* widget = win.AddButton(5, 7, w, h, caption, styleBits | templateStyle);
         EXPECT_TRUE(button.Attach(widget));
         return widget;
     }

@@ -216,6 +216,7 @@ PacketRef Decoder::FinishCvWritePacket(const std::array<std::uint8_t, 3>& instru
     if (address >= kFirstLongAddress)
         SplitLongAddress();
     trackByteCount = AssemblePacket(address, {instruction[0], instruction[1], instruction[2]}, trackBytes.data());
+    debugWindow->ShowRow(0, address, "");
     ShowRows({"CV write", "CV", dataLabel});
     SerialImage image = EncodeTrackBytes();
     if (image.empty())

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace railvox {
 namespace {
@@ -69,6 +71,76 @@ TEST_F(MultifunctionPackets, BuildsTheStandardBytes)
     }
 }
 
+TEST_F(MultifunctionPackets, BuildsTheStandardBytesOfTheHigherFunctionsAndCvWrites)
+{
+    auto on = [](std::vector<int> functions) {
+        return [functions](Decoder& d) { for (int f : functions) d.SetFunction(f + 1, 1); };
+    };
+    const PacketCase cases[] = {
+        {"F9, 1010 F12..F9", 3, on({9}), "03 A1 A2"},
+        {"F12, last short address", 127, on({12}), "7F A8 D7"},
+        {"F9..F12, first long address", 128, on({9, 10, 11, 12}), "C0 80 AF EF"},
+        {"F13 in bit 0", 1, on({13}), "01 DE 01 DE"},
+        {"F20 in bit 7, highest address", 10239, on({20}), "E7 FF DE 80 46"},
+        {"F13 and F20 together", 300, on({13, 20}), "C1 2C DE 81 B2"},
+        {"F21 in bit 0", 3, on({21}), "03 DF 01 DD"},
+        {"F28 in bit 7", 3, on({28}), "03 DF 80 5C"},
+        {"F29, 11011000", 3, on({29}), "03 D8 01 DA"},
+        {"F36", 3, on({36}), "03 D8 80 5B"},
+        {"F37, 11011001", 3, on({37}), "03 D9 01 DB"},
+        {"F44", 3, on({44}), "03 D9 80 5A"},
+        {"F45, 11011010", 3, on({45}), "03 DA 01 D8"},
+        {"F53, 11011011", 3, on({53}), "03 DB 01 D9"},
+        {"F61, 11011100", 3, on({61}), "03 DC 01 DE"},
+        {"F68, long", 128, on({68}), "C0 80 DC 80 1C"},
+        {"F12 off again", 3, [](Decoder& d) { d.SetFunction(13, 1); d.SetFunction(13, 0); }, "03 A0 A3"},
+        {"CV 1 = 0", 3, [](Decoder& d) { d.BuildCvWritePacket(1, 0); }, "03 EC 00 00 EF"},
+        {"CV 1024 = 255", 3, [](Decoder& d) { d.BuildCvWritePacket(1024, 255); }, "03 EF FF FF EC"},
+        {"CV 29 = 6, highest address", 10239, [](Decoder& d) { d.BuildCvWritePacket(29, 6); }, "E7 FF EC 1C 06 EE"},
+        {"CV 256 = 1, first long address", 128, [](Decoder& d) { d.BuildCvWritePacket(256, 1); }, "C0 80 EC FF 01 52"},
+        {"CV 257 = 128, VV carries", 127, [](Decoder& d) { d.BuildCvWritePacket(257, 128); }, "7F ED 00 80 12"},
+        {"CV 1 bit 0 = 0", 1, [](Decoder& d) { d.BuildCvBitWritePacket(1, 0, 0); }, "01 E8 00 F0 19"},
+        {"CV 1024 bit 7 = 1", 127, [](Decoder& d) { d.BuildCvBitWritePacket(1024, 7, 1); }, "7F EB FF FF 94"},
+        {"CV 29 bit 5 = 1, highest address", 10239, [](Decoder& d) { d.BuildCvBitWritePacket(29, 5, 1); }, "E7 FF E8 1C FD 11"},
+        {"CV 512 bit 3 = 0, long", 128, [](Decoder& d) { d.BuildCvBitWritePacket(512, 3, 0); }, "C0 80 E9 FF F3 A5"},
+    };
+    for (const PacketCase& c : cases) {
+        Decoder d = Make(c.address);
+        c.operate(d);
+        EXPECT_EQ(Hex(d.TrackBytes()), c.bytes) << c.what;
+    }
+}
+
+TEST_F(MultifunctionPackets, EachFunctionGroupHasASlotOfItsOwn)
+{
+    Decoder d = Make(300);
+    for (int f : {9, 13, 21, 29, 37, 45, 53, 61})
+        d.SetFunction(f + 1, 1);
+    d.SetFunction(15, 1); // F14 rebuilds F13..F20 only
+    const std::pair<PacketKind, const char*> slots[] = {
+        {PacketKind::Functions9to12, "C1 2C A1 4C"},
+        {PacketKind::Functions13to20, "C1 2C DE 03 30"},
+        {PacketKind::Functions21to28, "C1 2C DF 01 33"},
+        {PacketKind::Functions29to36, "C1 2C D8 01 34"},
+        {PacketKind::Functions37to44, "C1 2C D9 01 35"},
+        {PacketKind::Functions45to52, "C1 2C DA 01 36"},
+        {PacketKind::Functions53to60, "C1 2C DB 01 37"},
+        {PacketKind::Functions61to68, "C1 2C DC 01 30"},
+    };
+    for (const auto& [kind, bytes] : slots) {
+        PacketRef image;
+        int length = 0;
+        d.GetFunctionPacket(kind, image, length);
+        ASSERT_GT(length, 0) << bytes;
+        EXPECT_EQ(Hex(BytesOfImage(*image)), bytes);
+    }
+    int length = -1;
+    PacketRef image;
+    d.GetFunctionPacket(PacketKind::Functions5to8, image, length);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(SlotHex(&Decoder::GetFunctionGroup2Packet, d), "empty");
+}
+
 TEST_F(MultifunctionPackets, SlotsHoldTheEncodingOfTheirOwnPacket)
 {
     Decoder d = Make(300);
@@ -126,6 +198,11 @@ TEST_F(MultifunctionPackets, ShowsOneRowPerByte)
         // group packets leave row 0 as the last speed packet set it
         {3, [](Decoder& d) { d.SetSpeed(0); d.SetFunction(2, 1); }, {"3", "Address 00000011", "Accessory 1 10000001", "XOR byte 10000010", "", "", ""}, 4},
         {300, [](Decoder& d) { d.SetFunction(9, 1); }, {"", "Address (h) 11000001", "Address (l) 00101100", "Accessory 2 10111000", "XOR byte 01010101", "", ""}, 5},
+        {3, [](Decoder& d) { d.SetFunction(10, 1); }, {"", "Address 00000011", "Accessory 3 10100001", "XOR byte 10100010", "", "", ""}, 4},
+        {300, [](Decoder& d) { d.SetFunction(14, 1); }, {"", "Address (h) 11000001", "Address (l) 00101100", "Expansion 11011110", "Functions 00000001", "XOR byte 00110010", ""}, 6},
+        // the longest packet fills all six rows
+        {10239, [](Decoder& d) { d.BuildCvWritePacket(29, 6); }, {"10239", "Address (h) 11100111", "Address (l) 11111111", "CV write 11101100", "CV 00011100", "Data 00000110", "XOR byte 11101110"}, 7},
+        {3, [](Decoder& d) { d.BuildCvBitWritePacket(29, 5, 1); }, {"3", "Address 00000011", "CV write 11101000", "CV 00011100", "Bit 11111101", "XOR byte 00001010", ""}, 6},
     };
     for (const auto& c : cases) {
         window.Reset();

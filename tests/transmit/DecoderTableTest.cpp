@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace railvox {
@@ -79,6 +82,169 @@ TEST_F(DecoderTableTest, QueuePacketPicksTheQueuesByKindAndPreviousMode)
     }
 }
 
+TEST_F(DecoderTableTest, HigherFunctionKindsGoOnTheirOwnQueues)
+{
+    struct {
+        PacketKind kind;
+        PacketQueue DecoderTable::*queue;
+        const char* bytes;
+    } const cases[] = {
+        {PacketKind::Functions9to12, &DecoderTable::functionGroup3Queue, "09 A1 A8"},
+        {PacketKind::Functions13to20, &DecoderTable::functions13to20Queue, "09 DE 02 D5"},
+        {PacketKind::Functions21to28, &DecoderTable::functions21to28Queue, "09 DF 04 D2"},
+        {PacketKind::Functions29to36, &DecoderTable::functions29to68Queue, "09 D8 08 D9"},
+        {PacketKind::Functions37to44, &DecoderTable::functions29to68Queue, "09 D9 10 C0"},
+        {PacketKind::Functions45to52, &DecoderTable::functions29to68Queue, "09 DA 20 F3"},
+        {PacketKind::Functions53to60, &DecoderTable::functions29to68Queue, "09 DB 40 92"},
+        {PacketKind::Functions61to68, &DecoderTable::functions29to68Queue, "09 DC 80 55"},
+    };
+    PacketQueue DecoderTable::*const all[] = {&DecoderTable::speedQueue, &DecoderTable::functionGroup1Queue,
+                                              &DecoderTable::functionGroup2Queue, &DecoderTable::accessoryQueue,
+                                              &DecoderTable::functionGroup3Queue, &DecoderTable::functions13to20Queue,
+                                              &DecoderTable::functions21to28Queue, &DecoderTable::functions29to68Queue};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        DecoderTable t(window, 3, 16, log, notice);
+        // One function per group, each in a different place of its byte.
+        for (int f : {9, 14, 23, 32, 41, 50, 59, 68})
+            t.SetFunction(9, f + 1, 1);
+        t.QueuePacket(9, c.kind);
+        for (PacketQueue DecoderTable::*q : all)
+            EXPECT_EQ((t.*q).Count(), q == c.queue ? 3 : 0);
+        const std::vector<int> entries = Drain(t.*c.queue);
+        ASSERT_EQ(entries.size(), 3u);
+        PacketRef image;
+        int length = 0;
+        if (c.queue == &DecoderTable::functions29to68Queue)
+            t.GetFunctions29to68Packet(entries[0], image, length);
+        else
+            t.GetFunctionPacket(entries[0], c.kind, image, length);
+        ASSERT_GT(length, 0);
+        EXPECT_EQ(Hex(BytesOfImage(*image)), c.bytes);
+        EXPECT_EQ(entries, std::vector<int>(3, entries[0]));
+    }
+}
+
+TEST_F(DecoderTableTest, FunctionNumbersUpToF68)
+{
+    table.SetFunction(4, kLastFunction + 1, 1); // F68
+    table.SetFunction(4, kLastFunction + 2, 1);
+    table.SetFunction(4, 0, 1);
+    DecoderState s;
+    ASSERT_TRUE(table.GetState(4, s));
+    std::array<int, kLastFunction + 1> functions{};
+    functions[kLastFunction] = 1;
+    EXPECT_EQ(s.functions, functions);
+    EXPECT_EQ(QueueCounts(), (Counts{0, 0, 0, 0}));
+}
+
+TEST_F(DecoderTableTest, HigherFunctionsJoinTheRefreshOnceOn)
+{
+    auto refreshed = [this](int index, PacketKind kind) {
+        PacketRef image;
+        int length = 0;
+        table.GetRefreshFunctionPacket(index, kind, image, length);
+        return length == 0 ? std::string("none") : Hex(BytesOfImage(*image));
+    };
+    table.SetSpeed(6, 0);
+    table.QueuePacket(6, PacketKind::Functions9to12); // built and queued, all off
+    table.SetFunction(6, 30, 1); // F29 on: never refreshed
+    EXPECT_FALSE(table.RefreshesHighFunctions(6));
+    EXPECT_EQ(refreshed(6, PacketKind::Functions9to12), "none");
+
+    table.SetFunction(6, 15, 1); // F14 on, then off again
+    table.SetFunction(6, 15, 0);
+    EXPECT_TRUE(table.RefreshesHighFunctions(6));
+    EXPECT_EQ(refreshed(6, PacketKind::Functions13to20), "06 DE 00 D8"); // keeps refreshing the off state
+    EXPECT_EQ(refreshed(6, PacketKind::Functions9to12), "none");
+    EXPECT_EQ(refreshed(6, PacketKind::Functions21to28), "none");
+    EXPECT_EQ(refreshed(6, PacketKind::Functions29to36), "none");
+    EXPECT_EQ(refreshed(6, PacketKind::Functions5to8), "none");
+
+    table.SetFunction(6, 29, 1); // F28
+    table.SetFunction(6, 12, 1); // F11
+    EXPECT_EQ(refreshed(6, PacketKind::Functions21to28), "06 DF 80 59");
+    EXPECT_EQ(refreshed(6, PacketKind::Functions9to12), "06 A4 A2");
+    EXPECT_FALSE(table.RefreshesHighFunctions(7));
+    EXPECT_EQ(refreshed(kRecords, PacketKind::Functions9to12), "none");
+}
+
+struct CvCase {
+    int index, cv, bit, value; // bit -1: a byte write, others a bit write
+    const char* bytes; // nullptr: refused
+};
+
+TEST_F(DecoderTableTest, CvWritesAreCheckedAndQueuedWhole)
+{
+    const CvCase cases[] = {
+        {3, 29, -1, 6, "03 EC 1C 06 F5"},
+        {1, kFirstCv, -1, 0, "01 EC 00 00 ED"},
+        {kLastAddress, kLastCv, -1, 255, "E7 FF EF FF FF F7"},
+        {128, 1, 7, 1, "C0 80 E8 00 FF 57"},
+        {127, 1024, 0, 0, "7F EB FF F0 9B"},
+        {0, 29, -1, 6, nullptr}, // broadcast: not one decoder
+        {-1, 29, -1, 6, nullptr},
+        {kLastAddress + 1, 29, -1, 6, nullptr},
+        {3, 0, -1, 6, nullptr},
+        {3, kLastCv + 1, -1, 6, nullptr},
+        {3, 29, -1, -1, nullptr},
+        {3, 29, -1, 256, nullptr},
+        {3, 29, -2, 0, nullptr},
+        {3, 29, 8, 0, nullptr},
+        {3, 29, 3, 2, nullptr},
+        {3, 29, 3, -1, nullptr},
+        {3, 240, -1, 247, nullptr}, // no tiling carries this packet
+    };
+    for (const CvCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.index << " CV " << c.cv << " bit " << c.bit << " = " << c.value);
+        DecoderTable t(window, 3, kRecords, log, notice);
+        const bool queued = c.bit == -1 ? t.WriteCv(c.index, c.cv, c.value) : t.WriteCvBit(c.index, c.cv, c.bit, c.value);
+        EXPECT_EQ(queued, c.bytes != nullptr);
+        EXPECT_EQ(t.cvWriteQueue.Count(), queued ? 1 : 0);
+        EXPECT_EQ(t.speedQueue.Count() + t.functionGroup1Queue.Count() + t.functionGroup2Queue.Count(), 0);
+        if (const auto write = t.cvWriteQueue.Pop(); write && c.bytes) {
+            EXPECT_EQ(write->address, c.index);
+            EXPECT_EQ(Hex(BytesOfImage(*write->image)), c.bytes);
+        }
+    }
+    // A table smaller than the address space refuses the records it lacks.
+    DecoderTable small(window, 3, 16, log, notice);
+    EXPECT_FALSE(small.WriteCv(16, 1, 3));
+    EXPECT_TRUE(small.WriteCv(15, 1, 3));
+}
+
+TEST_F(DecoderTableTest, EveryCvWriteIsKeptAndTraced)
+{
+    const std::string path = "cv-write-trace.rtf";
+    {
+        TraceLog traced(path, "1.5", [] { return LocalTime{1, 2, 3, 40}; });
+        traced.Enable(true);
+        DecoderTable t(window, 3, 16, traced, notice);
+        EXPECT_TRUE(t.WriteCv(3, 29, 6));
+        EXPECT_TRUE(t.WriteCv(3, 29, 7)); // a second write to the same CV replaces nothing
+        EXPECT_TRUE(t.WriteCvBit(3, 29, 5, 1));
+        EXPECT_FALSE(t.WriteCv(3, 29, 300));
+        EXPECT_FALSE(t.WriteCv(3, 240, 247));
+        std::vector<std::string> queued;
+        while (auto w = t.cvWriteQueue.Pop())
+            queued.push_back(Hex(BytesOfImage(*w->image)));
+        EXPECT_EQ(queued, (std::vector<std::string>{"03 EC 1C 06 F5", "03 EC 1C 07 F4", "03 E8 1C FD 0A"}));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("CV") != std::string::npos)
+            lines.push_back(line.substr(std::string("01:02:03,04 - ").size()));
+    in.close();
+    std::filesystem::remove(path);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "CV write on the main: loco 3, CV 29 = 6, sent 4 times in a row, not verified",
+                         "CV write on the main: loco 3, CV 29 = 7, sent 4 times in a row, not verified",
+                         "CV write on the main: loco 3, CV 29 bit 5 = 1, sent 4 times in a row, not verified",
+                         "CV write on the main: loco 3, CV 240 = 247 could not be encoded; nothing sent",
+                     }));
+}
+
 TEST_F(DecoderTableTest, ModeChangeQueuesByTheModeBeforeIt)
 {
     // Switching from 14 steps to 28 and queueing the direction: the 14-step
@@ -130,6 +296,17 @@ TEST_F(DecoderTableTest, IndicesOutsideTheTableDoNothing)
             EXPECT_EQ(length, 0);
             EXPECT_EQ(bytes, kept);
         }
+        for (PacketKind kind : {PacketKind::Functions9to12, PacketKind::Functions61to68}) {
+            int length = -1;
+            table.GetFunctionPacket(index, kind, bytes, length);
+            EXPECT_EQ(length, 0);
+            length = -1;
+            table.GetRefreshFunctionPacket(index, kind, bytes, length);
+            EXPECT_EQ(length, 0);
+            EXPECT_EQ(bytes, kept);
+        }
+        EXPECT_FALSE(table.WriteCv(index, 29, 6));
+        EXPECT_EQ(table.cvWriteQueue.Count(), 0);
         EXPECT_EQ(window.calls, 0);
         EXPECT_EQ(QueueCounts(), (Counts{0, 0, 0, 0}));
     }

@@ -61,4 +61,25 @@ inline constexpr int kJoystick2AnalogRadio = 1048;
 inline constexpr int kJoystick2DigitalRadio = 1049;
 inline constexpr int kJoystickKindText = 1050; // "analog" or "digital", for the decoder shown
 
+// The Functions window (template 136): one key for each function F0 (FL) to
+// F68, F0..F28 on the first page and F29..F68 on the second, and the two
+// buttons that choose the page.
+inline constexpr int kFunctionsPage1Button = 1170; // "F0 - F28"
+inline constexpr int kFunctionsPage2Button = 1171; // "F29 - F68"
+inline constexpr int kFunctionsF0Key = 1100; // "F0"; the key of Fn is FunctionsKey(n)
+constexpr int FunctionsKey(int function) { return kFunctionsF0Key + function; }
+
+// The Program on Main dialog (template 137): one CV write to one decoder.
+inline constexpr int kProgramNotVerifiedText = 1200; // says that nothing can be read back
+inline constexpr int kProgramAddressBox = 1201; // combobox
+inline constexpr int kProgramCvBox = 1202; // combobox
+inline constexpr int kProgramByteRadio = 1203; // "Byte": write a whole value
+inline constexpr int kProgramBitRadio = 1204; // "Bit": write one bit
+inline constexpr int kProgramValueBox = 1205; // combobox, the byte
+inline constexpr int kProgramBitBox = 1206; // combobox, the bit number
+inline constexpr int kProgramBitOffRadio = 1207; // "0"
+inline constexpr int kProgramBitOnRadio = 1208; // "1"
+inline constexpr int kProgramStatusText = 1209; // what was sent, or why not
+inline constexpr int kProgramWriteButton = 1210; // "Write", the default button
+
 } // namespace railvox

@@ -1,5 +1,6 @@
-// The panel's control names against its template: each name is a control of
-// template 102 of the kind and with the caption the name stands for.
+// The control names against their templates: each name is a control of
+// template 102 (the panel), 136 (Functions) or 137 (Program on Main) of the
+// kind and with the caption the name stands for.
 #include "resources/templates/DialogTemplate.h"
 #include "resources/templates/PanelControls.h"
 
@@ -7,6 +8,7 @@
 
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 
 namespace railvox {
@@ -68,19 +70,68 @@ const ControlTemplate* Find(const DialogTemplate& t, int id)
     return found;
 }
 
-TEST(PanelControls, EachNameIsItsControlInTheTemplate)
+// Each name is a control of `t` of its kind and caption, and no id has two names.
+void ExpectNamed(const DialogTemplate& t, std::span<const Named> named)
 {
-    const DialogTemplate panel = LoadDialogTemplate(102);
     std::set<int> ids;
-    for (const Named& n : kNamed) {
+    for (const Named& n : named) {
         SCOPED_TRACE(n.name);
         EXPECT_TRUE(ids.insert(n.id).second) << "id " << n.id << " has another name too";
-        const ControlTemplate* c = Find(panel, n.id);
+        const ControlTemplate* c = Find(t, n.id);
         ASSERT_NE(c, nullptr) << "no control " << n.id;
         EXPECT_EQ(c->kind, n.kind);
         EXPECT_EQ(c->text.toStdString(), n.text);
     }
+}
+
+TEST(PanelControls, EachNameIsItsControlInTheTemplate)
+{
+    const DialogTemplate panel = LoadDialogTemplate(102);
+    ExpectNamed(panel, kNamed);
     EXPECT_TRUE(Find(panel, kDirectionButton)->flags.ownerDraw);
+}
+
+TEST(PanelControls, FunctionsWindowHasAKeyForEachFunctionOnItsPage)
+{
+    const DialogTemplate window = LoadDialogTemplate(136);
+    const Named pages[] = {
+        {"kFunctionsPage1Button", kFunctionsPage1Button, ControlKind::PushButton, "F0 - F28"},
+        {"kFunctionsPage2Button", kFunctionsPage2Button, ControlKind::PushButton, "F29 - F68"},
+    };
+    ExpectNamed(window, pages);
+    for (int function = 0; function <= 68; ++function) {
+        SCOPED_TRACE(function);
+        const ControlTemplate* c = Find(window, FunctionsKey(function));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->kind, ControlKind::PushButton);
+        EXPECT_EQ(c->text.toStdString(), "F" + std::to_string(function));
+        EXPECT_EQ(c->flags.hidden, function > 28) << "the second page starts hidden";
+    }
+}
+
+TEST(PanelControls, ProgramOnMainNames)
+{
+    const Named named[] = {
+        {"kProgramAddressBox", kProgramAddressBox, ControlKind::ComboBox, ""},
+        {"kProgramCvBox", kProgramCvBox, ControlKind::ComboBox, ""},
+        {"kProgramByteRadio", kProgramByteRadio, ControlKind::AutoRadioButton, "Byte"},
+        {"kProgramBitRadio", kProgramBitRadio, ControlKind::AutoRadioButton, "Bit"},
+        {"kProgramValueBox", kProgramValueBox, ControlKind::ComboBox, ""},
+        {"kProgramBitBox", kProgramBitBox, ControlKind::ComboBox, ""},
+        {"kProgramBitOffRadio", kProgramBitOffRadio, ControlKind::AutoRadioButton, "0"},
+        {"kProgramBitOnRadio", kProgramBitOnRadio, ControlKind::AutoRadioButton, "1"},
+        {"kProgramStatusText", kProgramStatusText, ControlKind::LeftText, ""},
+        {"kProgramWriteButton", kProgramWriteButton, ControlKind::DefPushButton, "Write"},
+    };
+    const DialogTemplate dialog = LoadDialogTemplate(137);
+    ExpectNamed(dialog, named);
+    const ControlTemplate* notVerified = Find(dialog, kProgramNotVerifiedText);
+    ASSERT_NE(notVerified, nullptr);
+    EXPECT_EQ(notVerified->kind, ControlKind::LeftText);
+    EXPECT_TRUE(notVerified->text.contains(QStringLiteral("cannot be verified")));
+    // Each radio pair is a group of its own.
+    EXPECT_TRUE(Find(dialog, kProgramByteRadio)->flags.group);
+    EXPECT_TRUE(Find(dialog, kProgramBitOffRadio)->flags.group);
 }
 
 TEST(PanelControls, FunctionKeysInSlotOrder)

@@ -1,0 +1,37 @@
+#include "console/BesidePlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace railvox {
+
+namespace {
+
+constexpr int kGap = 8;
+
+} // namespace
+
+QPoint BesidePosition(QSize window, QRect owner, QRect screen)
+{
+    int x = owner.left() + owner.width() + kGap;
+    if (x + window.width() > screen.left() + screen.width()) {
+        const int left = owner.left() - kGap - window.width();
+        x = left >= screen.left() ? left : screen.left() + screen.width() - window.width();
+    }
+    x = std::max(screen.left(), x);
+    const int y = std::max(screen.top(), std::min(owner.top(), screen.top() + screen.height() - window.height()));
+    return {x, y};
+}
+
+void PlaceBeside(QWidget& window, const QWidget& owner)
+{
+    const QScreen* screen = owner.screen() != nullptr ? owner.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    window.move(BesidePosition(window.frameGeometry().size(), owner.frameGeometry(), screen->availableGeometry()));
+}
+
+} // namespace railvox

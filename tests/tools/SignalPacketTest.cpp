@@ -74,6 +74,9 @@ TEST(SignalPacket, FunctionAndCvKindsPrintTheirLayoutsBytes)
         {{"cv", "3", "29", "6"}, "03 EC 1C 06 F5"},
         {{"cv", "3", "1024", "255"}, "03 EF FF FF EC"},
         {{"cv", "1000", "1", "0"}, "C3 E8 EC 00 00 C7"},
+        // Long runs of 1 bits that the bounded tiling search gives up on.
+        {{"cv", "10239", "1024", "255"}, "E7 FF EF FF FF F7"},
+        {{"cv", "10239", "1024", "240"}, "E7 FF EF FF F0 F8"},
         {{"cv-bit", "3", "29", "5", "1"}, "03 E8 1C FD 0A"},
         {{"cv-bit", "3", "257", "0", "0"}, "03 E9 00 F0 1A"},
         {{"cv-bit", "500", "1", "7", "1"}, "C1 F4 E8 00 FF 22"},
@@ -115,7 +118,7 @@ TEST(SignalPacket, TheImageDecodesBackToTheBytes)
 }
 
 // The new kinds' images on a decoder's line: the bytes come back intact and
-// read as what was asked for. The six-byte write is the longest packet.
+// read as what was asked for. The six-byte writes are the longest packets.
 TEST(SignalPacket, FunctionAndCvImagesDecodeToWhatWasAskedFor)
 {
     struct {
@@ -130,6 +133,7 @@ TEST(SignalPacket, FunctionAndCvImagesDecodeToWhatWasAskedFor)
           "--f66", "on", "--f67", "on", "--f68", "on"},
          "03 DC FF 20 ok  Loco 3: F61\u2013F68 on"},
         {{"cv", "1000", "1", "0"}, "C3 E8 EC 00 00 C7 ok  Loco 1000: write CV 1 = 0"},
+        {{"cv", "10239", "1024", "255"}, "E7 FF EF FF FF F7 ok  Loco 10239: write CV 1024 = 255"},
         {{"cv-bit", "3", "29", "5", "1"}, "03 E8 1C FD 0A ok  Loco 3: write CV 29 bit 5 = 1"},
     };
     for (const auto& c : cases) {

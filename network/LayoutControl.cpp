@@ -7,6 +7,7 @@
 #include "transmit/DecoderTable.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace railvox {
 
@@ -124,7 +125,9 @@ bool LayoutControl::SetFunction(const LayoutListener* origin, int address, int f
 
 bool LayoutControl::SetFunctions(const LayoutListener* origin, int address, int first, int count, unsigned bits)
 {
-    if (!IsLocoAddress(address) || first < 0 || count < 1 || count > kLastFunction + 1 - first) return false;
+    constexpr int kBits = std::numeric_limits<unsigned>::digits;
+    if (!IsLocoAddress(address) || first < 0 || count < 1 || count > kBits || count > kLastFunction + 1 - first)
+        return false;
     return Drive(address, [&] {
         const DecoderState before = State(address);
         std::vector<PacketKind> kinds; // each queued once, in the order first changed

@@ -78,7 +78,7 @@ public:
     // Functions first .. first + count - 1 at once from `bits` (bit 0 is
     // `first`), as one DCC-EX group byte sets them: each packet concerned is
     // queued once and the change is told once. False, changing nothing, when
-    // any of them is out of range.
+    // any of them is out of range or there are more than `bits` holds.
     bool SetFunctions(const LayoutListener* origin, int address, int first, int count, unsigned bits);
     // Operations-mode CV writes on the main: CV kFirstCv..kLastCv, a value
     // 0..255, or bit 0..7 set to 0/1. Queued as one burst of identical

@@ -125,6 +125,7 @@ TEST_F(LayoutControlTest, FunctionAndCvRangesAreCheckedAtTheirEdges)
         {"F62..F69", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, 62, 8, 0xFF); }, false},
         {"F-1..F2", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, -1, 4, 0x0F); }, false},
         {"no functions", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, 5, 0, 0); }, false},
+        {"more functions than bits", [](LayoutControl& l) { return l.SetFunctions(nullptr, 3, 0, 33, 0); }, false},
         {"CV 1 = 0", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1, 0); }, true},
         {"CV 1024 = 255", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 1024, 255); }, true},
         {"CV 0", [](LayoutControl& l) { return l.WriteCv(nullptr, 3, 0, 1); }, false},

@@ -1,6 +1,7 @@
 #pragma once
 // Whatever the process writes to its standard error (descriptor 2, from any
-// thread) while one of these lives goes to a file of its own instead.
+// thread) while one of these lives goes to a file of its own instead. So
+// does a sanitizer's report: its log_path option sends that elsewhere.
 #include <cstdio>
 #include <string>
 #include <unistd.h>

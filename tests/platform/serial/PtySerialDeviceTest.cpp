@@ -198,13 +198,13 @@ TEST(PtyDeviceThreadTest, WhereTheSystemRefusesRealTimeTheEventThreadSaysSo)
     ASSERT_TRUE(pty.Ok());
     CapturedStderr err;
     ASSERT_TRUE(err.Ok());
+    Signal arrived; // outlives the device that sets it
     LinuxSerialSystem system;
     int error = 0;
     const std::unique_ptr<SerialDevice> device = system.Open(pty.Path(), error);
     ASSERT_NE(device, nullptr) << error;
     ASSERT_EQ(device->SetLineSettings(RawLine(16457)), 0);
     ASSERT_EQ(device->SetEventMask(EV_RXCHAR), 0);
-    Signal arrived;
     std::uint32_t events = 0;
     ASSERT_EQ(device->StartEventWait(events, arrived), kErrorIoPending);
     ASSERT_TRUE(pty.Write({0x55}));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -158,6 +159,24 @@ TEST(PacketMeaning, EveryStepOfEveryModeReadsBack)
                 ASSERT_EQ(Built(address, {kSpeed128Instruction, SpeedByte128(direction, step + 1)}),
                           loco + "speed " + std::to_string(step) + " of 126, " + way);
         }
+    }
+}
+
+TEST(PacketMeaning, TheHigherFunctionAndCvWriteBuildersReadBack)
+{
+    auto cv = [](int address, const std::array<std::uint8_t, 3>& i) { return Built(address, {i[0], i[1], i[2]}); };
+    for (int address : {1, 127, 128, 10239}) {
+        const std::string loco = "Loco " + std::to_string(address) + ": ";
+        EXPECT_EQ(Built(address, {FunctionGroup3Instruction(0xF)}), loco + "F9\u2013F12 on");
+        EXPECT_EQ(Built(address, {kFunctions13to20Instruction, 0x00}), loco + "F13\u2013F20 off");
+        EXPECT_EQ(Built(address, {kFunctions21to28Instruction, 0xFF}), loco + "F21\u2013F28 on");
+        for (int first = 29; first <= 61; first += 8)
+            EXPECT_EQ(Built(address, {FeatureExpansionInstruction(first), 0xFF}),
+                      loco + "F" + std::to_string(first) + "\u2013F" + std::to_string(first + 7) + " on");
+        EXPECT_EQ(cv(address, CvWriteInstruction(1, 0)), loco + "write CV 1 = 0");
+        EXPECT_EQ(cv(address, CvWriteInstruction(1024, 255)), loco + "write CV 1024 = 255");
+        EXPECT_EQ(cv(address, CvBitWriteInstruction(1, 0, 0)), loco + "write CV 1 bit 0 = 0");
+        EXPECT_EQ(cv(address, CvBitWriteInstruction(1024, 7, 1)), loco + "write CV 1024 bit 7 = 1");
     }
 }
 

@@ -2,7 +2,8 @@
 // Where a window that the panel opens stands the first time, without a stored
 // placement: beside the panel, so that both stay in view. Right of it where
 // the screen has room, else left of it, else overlapping as little as the
-// screen allows; its top level with the panel's and kept on the screen.
+// screen allows; its top level with the panel's, or below another window of
+// the panel's that already stands there, and kept on the screen.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -12,10 +13,12 @@ class QWidget;
 namespace railvox {
 
 // The top-left corner of the window's frame of `window` size, for an owner
-// whose frame is `owner`, within the `screen` area.
-QPoint BesidePosition(QSize window, QRect owner, QRect screen);
+// whose frame is `owner`, within the `screen` area, below `taken` (the frame
+// of another window; empty for none) where it would cover it.
+QPoint BesidePosition(QSize window, QRect owner, QRect screen, QRect taken = {});
 
-// Moves `window` beside `owner`, on the owner's screen.
-void PlaceBeside(QWidget& window, const QWidget& owner);
+// Moves `window` beside `owner`, on the owner's screen, clear of `other`
+// when that is shown (may be null).
+void PlaceBeside(QWidget& window, const QWidget& owner, const QWidget* other = nullptr);
 
 } // namespace railvox

@@ -55,7 +55,7 @@ bool FunctionsWindow::OnInitDialog()
     return true;
 }
 
-void FunctionsWindow::Open(QWidget* owner)
+void FunctionsWindow::Open(QWidget* owner, const QWidget* other)
 {
     if (!HasWindow())
         Create();
@@ -64,7 +64,7 @@ void FunctionsWindow::Open(QWidget* owner)
         const bool restored =
             store_.GetProfileInt("Interface", "version", 0) == 15 && RestorePlacement(this, store_, "Settings", kPlacementKey);
         if (!restored && owner != nullptr)
-            PlaceBeside(*this, *owner);
+            PlaceBeside(*this, *owner, other);
     }
     Refresh();
     show();

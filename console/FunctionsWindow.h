@@ -50,8 +50,9 @@ public:
     ~FunctionsWindow() override;
 
     // Builds the window the first time, brings it up to date, shows and
-    // raises it. Without a stored placement it first opens beside `owner`.
-    void Open(QWidget* owner = nullptr);
+    // raises it. Without a stored placement it first opens beside `owner`, clear of
+    // `other` (another window of the owner's; may be null).
+    void Open(QWidget* owner = nullptr, const QWidget* other = nullptr);
     // Follows the panel's address and shows its decoder's functions.
     void Refresh();
 

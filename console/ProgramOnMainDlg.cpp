@@ -74,7 +74,7 @@ bool ProgramOnMainDlg::OnInitDialog()
     return true;
 }
 
-void ProgramOnMainDlg::Open(QWidget* owner)
+void ProgramOnMainDlg::Open(QWidget* owner, const QWidget* other)
 {
     if (!HasWindow())
         Create();
@@ -83,7 +83,7 @@ void ProgramOnMainDlg::Open(QWidget* owner)
         const bool restored =
             store_.GetProfileInt("Interface", "version", 0) == 15 && RestorePlacement(this, store_, "Settings", kPlacementKey);
         if (!restored && owner != nullptr)
-            PlaceBeside(*this, *owner);
+            PlaceBeside(*this, *owner, other);
     }
     if (!isVisible() && panel_.address)
         SetDlgItemInt(kProgramAddressBox, panel_.address());
@@ -145,8 +145,12 @@ void ProgramOnMainDlg::OnWrite()
         return;
     }
     DecoderTable* table = Table();
-    const bool queued = table != nullptr && (write.bitWrite ? table->WriteCvBit(write.address, write.cv, write.bit, write.value)
-                                                            : table->WriteCv(write.address, write.cv, write.value));
+    if (table == nullptr) {
+        ShowStatus(QStringLiteral("Not sent: the panel has closed."));
+        return;
+    }
+    const bool queued = write.bitWrite ? table->WriteCvBit(write.address, write.cv, write.bit, write.value)
+                                       : table->WriteCv(write.address, write.cv, write.value);
     if (!queued) {
         ShowStatus(QStringLiteral("Not sent: %1 to address %2: the decoder table did not take it.").arg(what).arg(write.address));
         return;

@@ -47,8 +47,9 @@ public:
     ~ProgramOnMainDlg() override;
 
     // Builds the dialog the first time, shows and raises it. Without a
-    // stored placement it first opens beside `owner`.
-    void Open(QWidget* owner = nullptr);
+    // stored placement it first opens beside `owner`, clear of
+    // `other` (another window of the owner's; may be null).
+    void Open(QWidget* owner = nullptr, const QWidget* other = nullptr);
 
     // The Write button.
     void OnWrite();

@@ -6,7 +6,7 @@
 namespace railvox {
 namespace {
 
-TEST(BesidePlacement, RightOfTheOwnerElseLeftElseAsFarRightAsTheScreenGoes)
+TEST(BesidePlacement, RightOfTheOwnerElseLeftElseAsFarRightAsTheScreenGoesAndBelowAnother)
 {
     const QRect screen(0, 0, 1280, 1024);
     const struct {
@@ -26,6 +26,10 @@ TEST(BesidePlacement, RightOfTheOwnerElseLeftElseAsFarRightAsTheScreenGoes)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BesidePosition(c.window, c.owner, screen), c.expected);
     }
+    // Another window already beside the owner: below it, as far as the screen allows.
+    EXPECT_EQ(BesidePosition({370, 200}, {100, 50, 500, 480}, screen, {608, 50, 370, 230}), QPoint(608, 288));
+    EXPECT_EQ(BesidePosition({370, 200}, {100, 50, 500, 480}, screen, {608, 50, 370, 900}), QPoint(608, 824));
+    EXPECT_EQ(BesidePosition({370, 200}, {100, 50, 500, 480}, screen, {20, 600, 370, 230}), QPoint(608, 50));
     // A screen that does not start at the origin.
     EXPECT_EQ(BesidePosition({370, 200}, {1380, 50, 500, 480}, QRect(1280, 0, 1280, 1024)), QPoint(1888, 50));
 }

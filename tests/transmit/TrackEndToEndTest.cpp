@@ -3,6 +3,7 @@
 // real clock. What leaves the virtual line is decoded as a track decoder
 // would decode it.
 #include "TrackTableFixture.h"
+#include "decoders/DecoderLimits.h"
 #include "encoder/LineDecoder.h"
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/TrackObserver.h"
@@ -65,7 +66,7 @@ struct Packet {
 };
 
 struct TrackFixture : TrackTableFixture {
-    TrackFixture() { hub.Add(recorder); }
+    explicit TrackFixture(int records = kRecords) : TrackTableFixture(3, records) { hub.Add(recorder); }
     ~TrackFixture() { hub.Remove(recorder); }
 
     // Decodes the bytes recorded over one switch-on, names each packet by the
@@ -104,7 +105,7 @@ struct TrackFixture : TrackTableFixture {
             bool idle = false;
             for (const Gap& gap : gaps)
                 idle = idle || (endNs > gap.fromNs && endNs < gap.toNs + 1000.0);
-            packets.push_back({name == dccNames.end() ? "?" : name->second, p->verdict, idle});
+            packets.push_back({name == dccNames.end() ? CvWriteNameOfPacket(p->bytes) : name->second, p->verdict, idle});
         }
         return packets;
     }
@@ -176,6 +177,26 @@ TEST(TrackEndToEnd, QueuedPacketsGoFirstThreeTimesEachThenTheRefreshCycle)
     ASSERT_GE(second.size(), 6u);
     EXPECT_THAT(Names(second, 6), ElementsAreArray({"S4", "S4", "S4", "G2-6", "G2-6", "G2-6"}));
     ExpectSoundLine(second);
+    f.driver.SwitchOff();
+}
+
+TEST(TrackEndToEnd, CvWriteReachesTheLineAsFourIdenticalPacketsInARow)
+{
+    // The longest packet (a long address) on the real line, with a speed
+    // packet for the same decoder queued behind it and the refresh running.
+    TrackFixture f(kDecoderCount);
+    f.Activate(4, true, true);
+    f.Activate(10239, true, false);
+    f.FunctionOn(10239, 9);
+    ASSERT_TRUE(f.table.WriteCv(10239, 29, 6));
+    f.table.QueuePacket(10239, PacketKind::Speed);
+
+    std::vector<std::string> expected = {"S10239", "S10239", "S10239"};
+    expected.insert(expected.end(), 4, "CV10239:29=6");
+    expected.insert(expected.end(), {"S4", "G1-4", "G2-4", "S10239", "G1-10239", "G3-10239", "S4"});
+    const auto line = f.SwitchOnAndRecord(20 * (expected.size() + 2));
+    EXPECT_THAT(Names(line, expected.size()), ElementsAreArray(expected));
+    ExpectSoundLine(line);
     f.driver.SwitchOff();
 }
 

@@ -70,7 +70,11 @@ struct TrackTableFixture {
     // "CV4:29=6" or "CV4:29.5=1" when the image is a CV write on the main, else "?".
     static std::string CvWriteName(const std::vector<std::uint8_t>& image)
     {
-        const std::vector<std::uint8_t> b = railvox::testing::BytesOfImage(image);
+        return CvWriteNameOfPacket(railvox::testing::BytesOfImage(image));
+    }
+    // The same for the packet's bytes.
+    static std::string CvWriteNameOfPacket(const std::vector<std::uint8_t>& b)
+    {
         const std::size_t at = !b.empty() && b[0] >= 0xC0 ? 2 : 1;
         if (b.size() != at + 4 || (b[at] & 0xF0) != 0xE0)
             return "?";

@@ -5,6 +5,9 @@
 #include "transmit/TrackPort.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace railvox {
 

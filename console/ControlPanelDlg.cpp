@@ -82,6 +82,10 @@ ControlPanelDlg::ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, 
 
 ControlPanelDlg::~ControlPanelDlg()
 {
+    // Before anything goes, a switch-off under way ends: it tells of its end
+    // from a thread of its own.
+    if (m_pInterface)
+        m_pInterface->WaitSwitchedOff();
     // The window goes first, while this is still a whole panel: hiding it
     // moves the focus away, and a list losing the focus reports a choice to
     // the panel's handlers.
@@ -236,8 +240,11 @@ void ControlPanelDlg::Close(bool ok)
         services_.joysticks.joyReleaseCapture(m_nCapturedJoystick);
         captured_ = false;
     }
+    m_pInterface->WaitSwitchedOff(); // as in the destructor, before the clients' objects go
     network_.reset(); // clients go before the interface and the table they drive
     m_pInterface->SwitchOff();
+    m_bSwitchingOff = false;
+    m_bOnAfterSwitchOff = false;
     ok ? Dialog::OnOK() : Dialog::OnCancel();
     services_.settings.WriteProfileInt("Interface", "version", 15);
     m_pInterface.reset();
@@ -260,6 +267,7 @@ bool ControlPanelDlg::PreTranslateMessage(const Message& message)
     case MM_JOY1BUTTONDOWN: return OnJoystickButton(first, second, 1);
     case MM_JOY2BUTTONDOWN: return OnJoystickButton(first, second, 2);
     case kInterfaceStoppedMessage: OnInterfaceStopped(); return true;
+    case kInterfaceClosedMessage: OnInterfaceClosed(); return true;
     default: return false;
     }
 }

@@ -20,7 +20,9 @@
 //
 // The interface: the status line says what is in use ("COM1 open (virtual
 // track)", "COM1 open (/dev/ttyUSB0)"), and On or Off shows pressed in,
-// whichever is in force. A switch-on whose port does not open leaves the
+// whichever is in force. Off does not wait for the port: the status line
+// reads "COM1 closing" until the driver says it is closed, and an On pressed
+// meanwhile follows then. A switch-on whose port does not open leaves the
 // interface off and says "COM1 failed: " and the system's reason (whole in
 // the status line's tool tip), so that the next On tries again. A port that
 // fails while on is switched off and reported the same way.
@@ -32,7 +34,8 @@
 // own changes are told to the clients.
 //
 // Closing (Cancel, Esc, the close box; OK is hidden) stops the timer,
-// releases the joystick, stops the network servers, switches the interface off, writes
+// releases the joystick, stops the network servers, switches the interface
+// off (waiting for a switch-off under way), writes
 // "Interface"/"version" and deletes the interface before the table.
 #include "console/JoystickForwarder.h"
 #include "console/JoystickThrottle.h"
@@ -75,6 +78,8 @@ public:
     static constexpr unsigned kCommandTrackMonitor = 19;
     // Posted by the transmit thread when the loop stopped by itself.
     static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
+    // Posted by the interface's switch-off once the port is closed after Off.
+    static constexpr unsigned kInterfaceClosedMessage = WM_USER + 2;
 
     ControlPanelDlg(PanelServices services, DebugWindow* debugWnd, QWidget* parent = nullptr);
     ~ControlPanelDlg() override;
@@ -156,6 +161,7 @@ private:
     void SwitchInterfaceOn();
     void SwitchInterfaceOff();
     void OnInterfaceStopped();
+    void OnInterfaceClosed();
     void WriteStatus(const QString& text, const QString& toolTip = {});
     void ReportSwitchOnFailure();
     QString DeviceInUse() const;

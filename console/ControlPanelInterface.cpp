@@ -59,6 +59,12 @@ void ControlPanelDlg::SwitchInterfaceOn()
         SwitchInterfaceOff();
     if (m_bInterfaceOn)
         return;
+    if (m_bSwitchingOff) {
+        // The old port is still finishing its last packet and holds its
+        // device: the switch-on follows once it is closed.
+        m_bOnAfterSwitchOff = true;
+        return;
+    }
     m_nComPort = port;
     m_nBaudIndex = baud;
     if (!m_pInterface->SwitchOn(*m_pTraceLog, *m_pDecoderTable, m_nComPort, m_nBaudIndex)) {
@@ -81,13 +87,35 @@ void ControlPanelDlg::OnInterfaceOff()
     TellClientsPower();
 }
 
+// The loop stops and the port closes on the driver's own thread, which can
+// take a packet time and more on a slow device; the window goes on meanwhile.
+// Nothing more is sent from now on, so the interface counts as off at once
+// (Off is in force, the clients hear it); the status line says "closing"
+// while the port still holds its device, and "closed" once it let go.
 void ControlPanelDlg::SwitchInterfaceOff()
 {
+    m_bOnAfterSwitchOff = false; // Off takes back an On still waiting
     if (!m_bInterfaceOn || !m_pInterface)
         return;
-    m_pInterface->SwitchOff();
+    m_pInterface->BeginSwitchOff([poster = GetMessagePoster()] {
+        poster->Post(Message{kInterfaceClosedMessage, 0, 0});
+    });
     m_bInterfaceOn = 0;
+    m_bSwitchingOff = true;
+    WriteStatus(QString::asprintf("COM%d closing", m_nComPort + 1));
+}
+
+void ControlPanelDlg::OnInterfaceClosed()
+{
+    if (!m_bSwitchingOff || closed_ || !m_pInterface)
+        return;
+    m_bSwitchingOff = false;
     WriteStatus(QString::asprintf("COM%d closed", m_nComPort + 1));
+    if (m_bOnAfterSwitchOff) {
+        m_bOnAfterSwitchOff = false;
+        SwitchInterfaceOn();
+        TellClientsPower();
+    }
 }
 
 void ControlPanelDlg::OnInterfaceStopped()
@@ -98,7 +126,9 @@ void ControlPanelDlg::OnInterfaceStopped()
     if (state != InterfaceState::PortFailed && state != InterfaceState::LoopFailed)
         return;
     const std::string reason = m_pInterface->FailureReason();
-    m_pInterface->SwitchOff(); // closes the failed port; the next On opens a new one
+    // Closes the failed port; the next On opens a new one. The loop has
+    // stopped already and a failed device is not waited for.
+    m_pInterface->SwitchOff();
     m_bInterfaceOn = 0;
     WriteFailure(reason, QStringLiteral("The port stopped working."));
     TellClientsPower();

@@ -31,6 +31,8 @@ PanelView ControlPanelDlg::View() const
         view.throttles.push_back(throttle.get());
 
     view.interfaceOn = m_bInterfaceOn != 0;
+    view.switchingOff = m_bSwitchingOff;
+    view.onAfterSwitchOff = m_bOnAfterSwitchOff;
     view.comPort = m_nComPort;
     view.baudIndex = m_nBaudIndex;
     view.status = m_strStatus;

@@ -38,6 +38,8 @@ struct PanelState {
 
     // ----- the interface
     int m_bInterfaceOn = 0;
+    bool m_bSwitchingOff = false; // after Off, until the port is closed
+    bool m_bOnAfterSwitchOff = false; // On was pressed meanwhile
     int m_nComPort = 0;
     int m_nBaudIndex = 0;
     QString m_strStatus;

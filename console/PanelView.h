@@ -46,6 +46,8 @@ struct PanelView {
 
     // ----- the interface
     bool interfaceOn = false;
+    bool switchingOff = false; // after Off, until the port is closed
+    bool onAfterSwitchOff = false; // an On waits for that
     int comPort = 0;
     int baudIndex = 0;
     QString status; // the status line's whole text

@@ -41,12 +41,14 @@ InterfaceDriver::InterfaceDriver(PortFactory makePort) : makePort_(std::move(mak
 
 InterfaceDriver::~InterfaceDriver()
 {
+    WaitSwitchedOff();
     thread_.reset();
     port_.reset();
 }
 
 bool InterfaceDriver::SwitchOn(TraceLog& log, DecoderTable& table, int comIndex, int baudIndex)
 {
+    WaitSwitchedOff(); // the old port lets go of its device first
     // Only called while off; should the loop still run, it must not write to
     // a port that is about to go.
     if (thread_)
@@ -101,24 +103,57 @@ void InterfaceDriver::LoopStopped(TraceLog& log, const std::string& error)
 
 void InterfaceDriver::SwitchOff()
 {
+    WaitSwitchedOff();
+    StopAndClose(switched_ == Switched::On);
+    switched_ = Switched::Off;
+}
+
+void InterfaceDriver::BeginSwitchOff(SwitchedOffHandler whenClosed)
+{
+    WaitSwitchedOff();
+    const bool finish = switched_ == Switched::On;
+    switched_ = Switched::SwitchingOff;
+    switchOff_ = std::thread([this, finish, whenClosed = std::move(whenClosed)] {
+        SetCurrentThreadName("switch-off");
+        try {
+            StopAndClose(finish);
+        } catch (...) {
+            // A port does not throw; should one, the port is still given up
+            // and the caller still hears of it.
+        }
+        switched_ = Switched::Off;
+        if (whenClosed)
+            whenClosed();
+    });
+}
+
+void InterfaceDriver::WaitSwitchedOff()
+{
+    if (switchOff_.joinable())
+        switchOff_.join();
+}
+
+void InterfaceDriver::StopAndClose(bool finish)
+{
     if (thread_)
         thread_->Pause();
     // The packet on the line finishes (at most one packet time, and the
     // transmitter's bytes) instead of being cut; a failed device takes nothing.
-    if (port_ && switched_ == Switched::On && !port_->Failed())
+    if (port_ && finish && !port_->Failed())
         port_->FinishTransmission(kFinishTimeoutMs);
     if (port_)
         port_->Close();
-    switched_ = Switched::Off;
 }
 
 InterfaceState InterfaceDriver::State() const
 {
-    switch (switched_) {
+    switch (switched_.load()) {
     case Switched::Off:
         return InterfaceState::Off;
     case Switched::OpenFailed:
         return InterfaceState::OpenFailed;
+    case Switched::SwitchingOff:
+        return InterfaceState::SwitchingOff;
     case Switched::On:
         break;
     }
@@ -142,6 +177,7 @@ std::string InterfaceDriver::FailureReason() const
         return thread_->error();
     case InterfaceState::Off:
     case InterfaceState::On:
+    case InterfaceState::SwitchingOff:
         break;
     }
     return {};

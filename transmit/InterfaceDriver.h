@@ -3,9 +3,11 @@
 // makes a new port (the earlier one is released first) and configures it
 // for the track signal; the first successful one starts the transmit thread,
 // later ones resume it. Switching off pauses the loop between two iterations
-// and closes the port. Queues, the refresh cursor and the loop's refresh
-// state are left as they are, so whatever was queued while off goes out
-// first after the next switch-on.
+// and closes the port, either on the caller's thread (SwitchOff) or on a
+// thread of its own that says when the port is closed (BeginSwitchOff), so
+// that a window need not wait for the last packet. Queues, the refresh
+// cursor and the loop's refresh state are left as they are, so whatever was
+// queued while off goes out first after the next switch-on.
 //
 // SwitchOn answers whether the port opened, the driver says when the device
 // failed while on, and destroying the driver ends the paused thread, which
@@ -15,9 +17,11 @@
 // itself (the port does).
 #include "transmit/TrackPort.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace railvox {
@@ -33,6 +37,7 @@ enum class InterfaceState {
     OpenFailed, // the last switch-on could not open the port
     PortFailed, // the port's device failed while on; the loop has stopped
     LoopFailed, // the transmit loop ended on an error
+    SwitchingOff, // a BeginSwitchOff is still stopping the loop and closing the port
 };
 
 class InterfaceDriver {
@@ -41,11 +46,15 @@ public:
     // Called on the transmit thread when the loop stops by itself (the port
     // failed, or the loop ended on an error); State() then says which.
     using FailureHandler = std::function<void()>;
+    // Called on the switch-off's thread once BeginSwitchOff closed the port;
+    // State() is Off by then.
+    using SwitchedOffHandler = std::function<void()>;
 
     // Every switch-on makes its port with `makePort` (SerialPortFactory for
     // serial devices, a fake in tests).
     explicit InterfaceDriver(PortFactory makePort);
-    // Ends the transmit thread after its current iteration, then closes the port.
+    // Waits for a begun switch-off, ends the transmit thread after its current
+    // iteration, then closes the port.
     virtual ~InterfaceDriver();
     InterfaceDriver(const InterfaceDriver&) = delete;
     InterfaceDriver& operator=(const InterfaceDriver&) = delete;
@@ -58,6 +67,14 @@ public:
     // line finish unless the port failed, and closes the port. Safe when
     // already off or never on.
     void SwitchOff();
+    // Does what SwitchOff does on a thread of its own and returns at once;
+    // `whenClosed` is called there once the port is closed. Until then
+    // State() says SwitchingOff, and SwitchOn, SwitchOff, BeginSwitchOff and
+    // the destructor first wait for it to end, so that a new port never opens
+    // while the old one still holds its device.
+    void BeginSwitchOff(SwitchedOffHandler whenClosed);
+    // Waits until a begun switch-off has ended; at once when none is under way.
+    void WaitSwitchedOff();
 
     // Set before the first SwitchOn.
     void SetFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
@@ -73,17 +90,23 @@ public:
 private:
     enum class Switched { Off,
                           On,
-                          OpenFailed };
+                          OpenFailed,
+                          SwitchingOff };
 
     // On the transmit thread; must not touch `thread_`.
     void LoopStopped(TraceLog& log, const std::string& error);
+    // The steps of a switch-off; `finish` lets the packet on the line finish.
+    void StopAndClose(bool finish);
 
     PortFactory makePort_;
     FailureHandler onFailure_;
-    Switched switched_ = Switched::Off;
+    // Written by the switch-off's thread too; `port_`, `loop_` and `thread_`
+    // are not: everything that replaces them waits for that thread first.
+    std::atomic<Switched> switched_{Switched::Off};
     std::unique_ptr<TrackPort> port_;
     std::unique_ptr<TransmitLoop> loop_;
-    std::unique_ptr<TransmitThread> thread_; // last: ends before the loop and port go
+    std::unique_ptr<TransmitThread> thread_; // ends before the loop and port go
+    std::thread switchOff_; // a BeginSwitchOff's thread, until waited for
 };
 
 } // namespace railvox

@@ -1,6 +1,7 @@
 // The panel's switch control, the interface's On and Off on real devices
-// (the virtual track and a path that does not exist), a port that fails
-// while on, and the window menu's two dialogs.
+// (the virtual track and a path that does not exist), an Off that does not
+// wait for the port, a port that fails while on, and the window menu's two
+// dialogs.
 #include "PanelFixture.h"
 
 #include "FakeTrackPort.h"
@@ -17,9 +18,11 @@ namespace railvox::test {
 namespace {
 
 using railvox::testing::PseudoTerminal;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 using ControlPanelSwitch = PanelFixture;
 
@@ -93,6 +96,7 @@ TEST_F(ControlPanelInterface, OnAndOffWithNothingStoredUseComOne)
     EXPECT_EQ(panel->View().interfaceState, InterfaceState::On);
 
     Click(kOffButton);
+    WaitSwitchedOff();
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
     EXPECT_FALSE(panel->View().interfaceOn);
     EXPECT_FALSE(panel->View().onEngaged);
@@ -116,11 +120,13 @@ TEST_F(ControlPanelInterface, ChangedSettingsTakeEffectAtTheNextOn)
     store.WriteProfileInt("Interface", "baud", 1);
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (virtual track)"); // nothing until On
     Click(kOnButton);
+    WaitSwitchedOff();
     EXPECT_EQ(Text(kInterfaceStatusText), "COM2 open (virtual track)");
     EXPECT_EQ(panel->View().comPort, 1);
     EXPECT_EQ(panel->View().baudIndex, 1);
     EXPECT_EQ(panel->View().interfaceState, InterfaceState::On);
     Click(kOffButton);
+    WaitSwitchedOff();
     EXPECT_EQ(Text(kInterfaceStatusText), "COM2 closed");
 }
 
@@ -184,6 +190,86 @@ TEST_F(ControlPanelInterface, APortThatFailsWhileOnIsReportedAndSwitchedOff)
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 open (/dev/ttyS0)") << "the device stored for COM1, by default";
     second->WaitForWrites(3);
     Click(kOffButton);
+}
+
+// Off does not wait for the port: the loop is held in the port's drain (the
+// gate) with the last packet still to go, as on a slow device, and the window
+// goes on. The status and the buttons follow once the port is closed.
+TEST_F(ControlPanelInterface, OffReturnsWhileThePortStillFinishesAndTheStatusFollowsTheClose)
+{
+    auto record = std::make_shared<PortRecord>();
+    Open([record] { return std::make_unique<FakeTrackPort>(record); });
+    record->Allow(3);
+    Click(kOnButton);
+    record->WaitForWrites(3);
+
+    Click(kOffButton);
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closing");
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::SwitchingOff);
+    EXPECT_FALSE(panel->View().interfaceOn) << "nothing more is sent: off for the clients at once";
+    EXPECT_TRUE(panel->View().offEngaged);
+    EXPECT_FALSE(panel->View().onEngaged);
+    EXPECT_THAT(record->Calls(), Not(Contains("Close")));
+    FireTimer(); // the window goes on meanwhile
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closing");
+
+    record->OpenGate();
+    WaitSwitchedOff();
+    EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
+    EXPECT_EQ(panel->View().interfaceState, InterfaceState::Off);
+    EXPECT_TRUE(panel->View().offEngaged);
+    const auto calls = record->Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "FinishTransmission 100");
+    EXPECT_EQ(calls.back(), "Close");
+}
+
+// An On pressed while the port closes follows once it is closed, on a new
+// port; an Off after it takes it back.
+TEST_F(ControlPanelInterface, OnWhileThePortClosesFollowsTheCloseAndOffTakesItBack)
+{
+    const struct {
+        const char* name;
+        std::vector<int> pressed; // after Off, while the port closes
+        const char* status;
+        int ports;
+    } cases[] = {
+        {"On", {kOnButton}, "COM1 open (/dev/ttyS0)", 2},
+        {"On, On", {kOnButton, kOnButton}, "COM1 open (/dev/ttyS0)", 2},
+        {"On, Off", {kOnButton, kOffButton}, "COM1 closed", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<PortRecord>> made;
+        std::vector<std::vector<std::string>> earlierAtMake; // the ports' calls when the next was made
+        Open([&]() -> std::unique_ptr<TrackPort> {
+            if (!made.empty())
+                earlierAtMake.push_back(made.back()->Calls());
+            made.push_back(std::make_shared<PortRecord>());
+            made.back()->Allow(3);
+            return std::make_unique<FakeTrackPort>(made.back());
+        });
+        Click(kOnButton);
+        made.front()->WaitForWrites(3);
+        Click(kOffButton);
+        for (int button : c.pressed)
+            Click(button);
+        EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closing");
+        EXPECT_FALSE(panel->View().onEngaged);
+        EXPECT_EQ(made.size(), 1u) << "no second port while the first holds its device";
+
+        made.front()->OpenGate();
+        WaitSwitchedOff();
+        EXPECT_EQ(Text(kInterfaceStatusText), c.status);
+        EXPECT_EQ(panel->View().onEngaged, c.ports == 2);
+        EXPECT_EQ(panel->View().interfaceOn, c.ports == 2);
+        ASSERT_EQ(made.size(), static_cast<std::size_t>(c.ports));
+        for (const auto& calls : earlierAtMake)
+            EXPECT_THAT(calls, ::testing::IsSupersetOf({"Close", "destroyed"}));
+        for (const auto& record : made)
+            record->OpenGate();
+        panel.reset();
+    }
 }
 
 // The virtual track taken by another program is busy exactly as a serial

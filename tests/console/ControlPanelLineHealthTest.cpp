@@ -54,6 +54,7 @@ TEST_F(ControlPanelLineHealth, TheStatusLineWarnsWhileTheLastMinuteHadUnderruns)
     setRecent(2, 1'000'000);
     record->OpenGate();
     Click(kOffButton);
+    WaitSwitchedOff();
     FireTimer();
     EXPECT_EQ(panel->View().status, "COM1 closed") << "off: nothing to warn of";
 }

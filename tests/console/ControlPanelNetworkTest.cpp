@@ -170,6 +170,7 @@ TEST_F(ControlPanelNetwork, ClientPowerSwitchesTheInterfaceAsOnAndOffDo)
 
     jmri.Send("<0>\n");
     ASSERT_TRUE(jmri.Receives("<p0>"));
+    WaitSwitchedOff();
     EXPECT_EQ(Text(kInterfaceStatusText), "COM1 closed");
     EXPECT_FALSE(panel->View().interfaceOn);
 }

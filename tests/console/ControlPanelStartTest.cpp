@@ -226,6 +226,57 @@ TEST_F(ControlPanelClose, ClosingWhileOnStopsTransmissionBeforeTheTableGoes)
     EXPECT_EQ(record->Writes().size(), writes); // nothing more after the close
 }
 
+// Timers that tell when the panel stops its own: the first step of closing.
+class TimersTellingTheClose final : public TimerSource {
+public:
+    explicit TimersTellingTheClose(std::function<void()> closing) : closing_(std::move(closing)) {}
+    void Start(int, std::chrono::milliseconds, std::function<void()>) override {}
+    bool Stop(int) override
+    {
+        closing_();
+        return true;
+    }
+
+private:
+    std::function<void()> closing_;
+};
+
+// The close begins while the port still holds its last packet (the loop is
+// held in the port's drain until then): it waits for the switch-off, and the
+// interface still goes before the table.
+TEST_F(ControlPanelClose, ClosingDuringASwitchOffWaitsForItBeforeTheTableGoes)
+{
+    auto record = std::make_shared<PortRecord>();
+    record->Allow(3);
+    int ports = 0;
+    TimersTellingTheClose closing([record] { record->OpenGate(); });
+    Make([&] {
+        ++ports;
+        return std::make_unique<FakeTrackPort>(record);
+    });
+    panel->UseTimerSource(closing);
+    QTimer::singleShot(0, panel.get(), [&] {
+        Click(kOnButton);
+        record->WaitForWrites(3);
+        Click(kOffButton);
+        EXPECT_EQ(panel->View().interfaceState, InterfaceState::SwitchingOff);
+        Click(kOnButton); // waits for the close, which the panel's own close overtakes
+        QTest::keyClick(panel.get(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(panel->DoModal(), IDCANCEL);
+    EXPECT_EQ(panel->Table(), nullptr);
+    EXPECT_TRUE(record->destroyed);
+    const auto calls = record->Calls();
+    const auto finish = std::find(calls.begin(), calls.end(), "FinishTransmission 100");
+    ASSERT_LT(finish + 1, calls.end());
+    EXPECT_EQ(finish[1], "Close");
+    EXPECT_EQ(calls.back(), "destroyed");
+    Deliver(); // the switch-off's news reaches a closed panel
+    EXPECT_EQ(ports, 1);
+    EXPECT_EQ(store.GetProfileInt("Interface", "version", 0), 15);
+    panel.reset(); // before the timers it was given
+}
+
 TEST_F(ControlPanelClose, ClosingWithThePortFailedNeitherHangsNorCrashes)
 {
     store.WriteProfileString("Interface", "port1", folder.filePath("no-such-tty").toStdString());

@@ -124,6 +124,13 @@ protected:
     void FireTimer() { timers.Fire(ControlPanelDlg::kTimerId); }
     // Lets posted messages reach the panel.
     static void Deliver() { QCoreApplication::sendPostedEvents(); }
+    // Waits until the port that Off began to close is closed and the panel
+    // has heard so (an On pressed meanwhile is done by then too).
+    void WaitSwitchedOff()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !panel->View().switchingOff; }, 20000))
+            << panel->View().status.toStdString();
+    }
 
     // ----- what the panel shows
     QString Text(int id) const { return panel->GetDlgItemText(id); }

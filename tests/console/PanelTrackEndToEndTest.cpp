@@ -156,6 +156,7 @@ TEST_F(PanelTrackEndToEnd, OperatorActionsReachTheTrackInOrderAmongTheRefreshPac
         },
         &DecoderTable::GetAccessoryPacket, 2, 9);
     Click(kOffButton);
+    WaitSwitchedOff();
     ASSERT_EQ(Text(kInterfaceStatusText), "COM1 closed");
 
     const std::vector<Packet> line = listener.Packets();

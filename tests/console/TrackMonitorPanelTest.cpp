@@ -128,6 +128,7 @@ TEST_F(TrackMonitorPanel, ShowsWhatThePanelPutsOnTheVirtualTrack)
 
     // The saved capture decodes to the packets shown, with the same words.
     Click(kOffButton);
+    WaitSwitchedOff();
     window.Update();
     std::vector<std::string> expected;
     for (std::size_t row = 0; row < model.ShownCount(); ++row) {

@@ -1,6 +1,7 @@
 // Switching the interface on and off with the real transmit thread and
 // recording ports: the port's set-up, open failures, pausing and resuming
-// with the loop's state kept, and a device that fails while on.
+// with the loop's state kept, a switch-off done on the driver's own thread,
+// and a device that fails while on.
 #include "FakeTrackPort.h"
 #include "TrackTableFixture.h"
 #include "transmit/InterfaceDriver.h"
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -143,6 +145,47 @@ TEST(InterfaceDriver, SwitchOffLetsTheLastPacketFinishAfterTheLoopStoppedThenClo
     EXPECT_EQ(calls.back(), "Close");
     std::lock_guard lock(port->mutex);
     EXPECT_EQ(port->writesAtFinish, port->writeAttempts) << "the loop had stopped before the port was asked to finish";
+}
+
+// Held: the loop waits in the port's drain (the gate) with packets still to
+// send, as on a device that drains slowly.
+TEST(InterfaceDriver, BegunSwitchOffReturnsAtOnceAndSaysWhenThePortIsClosed)
+{
+    DriverFixture f;
+    f.Activate(4, true, true);
+    const auto port = f.SwitchOnAndSend(3);
+    std::promise<InterfaceState> closed;
+    f.driver.BeginSwitchOff([&] { closed.set_value(f.driver.State()); });
+    EXPECT_EQ(f.driver.State(), InterfaceState::SwitchingOff);
+    EXPECT_EQ(f.driver.FailureReason(), "");
+    EXPECT_THAT(port->Calls(), Not(Contains("Close")));
+
+    port->OpenGate();
+    EXPECT_EQ(closed.get_future().get(), InterfaceState::Off);
+    const auto calls = port->Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "FinishTransmission 100");
+    EXPECT_EQ(calls.back(), "Close");
+    std::lock_guard lock(port->mutex);
+    EXPECT_EQ(port->writesAtFinish, port->writeAttempts) << "the loop had stopped before the port was asked to finish";
+}
+
+TEST(InterfaceDriver, SwitchOnDuringABegunSwitchOffOpensOnlyOnceTheOldPortIsGone)
+{
+    DriverFixture f;
+    f.Activate(4, false, false);
+    const auto first = f.SwitchOnAndSend(3);
+    f.driver.BeginSwitchOff({});
+    const auto second = f.Next();
+    second->Allow(3);
+    auto switchedOn = std::async(std::launch::async, [&] { return f.driver.SwitchOn(f.log, f.table, 0, 0); });
+    EXPECT_EQ(switchedOn.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+    first->OpenGate();
+    EXPECT_TRUE(switchedOn.get());
+    second->WaitForWrites(3);
+    EXPECT_THAT(f.earlierReleased, ElementsAre(true, true)) << "no second port while the first held its device";
+    EXPECT_EQ(first->Calls().back(), "destroyed");
 }
 
 TEST(InterfaceDriver, QueuedWhileOffGoesFirstAndTheRefreshCycleContinuesWhereItStopped)

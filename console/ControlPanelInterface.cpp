@@ -89,9 +89,10 @@ void ControlPanelDlg::OnInterfaceOff()
 
 // The loop stops and the port closes on the driver's own thread, which can
 // take a packet time and more on a slow device; the window goes on meanwhile.
-// Nothing more is sent from now on, so the interface counts as off at once
-// (Off is in force, the clients hear it); the status line says "closing"
-// while the port still holds its device, and "closed" once it let go.
+// At most the packet being handed over still goes out, so the interface
+// counts as off at once (Off is in force, the clients hear it); the status
+// line says "closing" while the port still holds its device, and "closed"
+// once it let go.
 void ControlPanelDlg::SwitchInterfaceOff()
 {
     m_bOnAfterSwitchOff = false; // Off takes back an On still waiting

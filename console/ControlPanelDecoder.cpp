@@ -105,6 +105,8 @@ void ControlPanelDlg::OnFunctionKey(int slot)
     key.Invalidate();
     InvalidateDlgItem(row.id, true);
     TellClientsLoco(m_nAddress);
+    if (!refreshing_) // RefreshPanel brings the Functions window in line once, at its end
+        RefreshFunctionsWindow();
 }
 
 void ControlPanelDlg::OnSpeedMode()
@@ -182,6 +184,7 @@ void ControlPanelDlg::RefreshPanel()
                        m_nShownJoystickKind != 0 ? QStringLiteral("digital") : QStringLiteral("analog"));
     }
     refreshing_ = false;
+    RefreshFunctionsWindow();
 }
 
 } // namespace railvox

@@ -1,8 +1,10 @@
 #include "console/ControlPanelDlg.h"
 
 #include "console/FirstPlacement.h"
+#include "console/FunctionsWindow.h"
 #include "console/NetworkPreferences.h"
 #include "console/PanelTrack.h"
+#include "console/ProgramOnMainDlg.h"
 #include "controls/AboutDlg.h"
 #include "decoders/DecoderLimits.h"
 #include "diagnostics/DebugWindow.h"
@@ -86,9 +88,11 @@ ControlPanelDlg::~ControlPanelDlg()
     // from a thread of its own.
     if (m_pInterface)
         m_pInterface->WaitSwitchedOff();
-    // The window goes first, while this is still a whole panel: hiding it
+    // The windows go first, while this is still a whole panel: hiding them
     // moves the focus away, and a list losing the focus reports a choice to
     // the panel's handlers.
+    functions_.reset();
+    programOnMain_.reset();
     DestroyWindow();
     // A panel that was never closed still lets go of the joystick and stops
     // transmitting before the table it reads from goes.
@@ -110,6 +114,7 @@ void ControlPanelDlg::MapHandlers()
                    [this, slot] { OnFunctionKey(slot); });
     MapCommand(kSpeedModeButton, Notify::Clicked, [this] { OnSpeedMode(); });
     MapCommand(kStopButton, Notify::Clicked, [this] { OnStop(); });
+    MapCommand(kFunctionsWindowButton, Notify::Clicked, [this] { OnFunctionsWindow(); });
     MapCommand(kStraightButton, Notify::Clicked, [this] { OnStraight(); });
     MapCommand(kThrownButton, Notify::Clicked, [this] { OnThrown(); });
     MapCommand(kSwitchAddressBox, Notify::SelChange, [this] { OnSwitchSelChange(); });
@@ -145,6 +150,7 @@ void ControlPanelDlg::DoDataExchange(DataExchange& dx)
     DDX_Control(dx, kF2Button, m_btnF2);
     DDX_Control(dx, kF1Button, m_btnF1);
     DDX_Control(dx, kLightsButton, m_btnLights);
+    DDX_Control(dx, kFunctionsWindowButton, m_btnFunctions);
     DDX_Radio(dx, kJoystick1AnalogRadio, m_nJoy1Radio);
     DDX_Radio(dx, kJoystick2AnalogRadio, m_nJoy2Radio);
 }
@@ -199,12 +205,16 @@ bool ControlPanelDlg::OnInitDialog()
             menu->AppendMenu(kCommandAbout, about);
         menu->AppendMenu(kCommandNetwork, QStringLiteral("Network Throttles"));
         menu->AppendMenu(kCommandTrackMonitor, QStringLiteral("Track Monitor"));
+        menu->AppendMenu(kCommandFunctions, LoadString(103));
+        menu->AppendMenu(kCommandProgramOnMain, LoadString(104));
     }
     if (ReadNetworkPreferences(services_.settings).enabled)
         StartNetwork();
     ShowNetworkStatus();
 
     m_btnDirection.SetArrowDirection(0);
+    if (QWidget* key = GetDlgItem(kFunctionsWindowButton))
+        key->setToolTip(QStringLiteral("All the functions, F0 to F68 (window menu: Functions)"));
     SetWindowText(QStringLiteral("Railvox 1.5"));
 
     if (SetUpJoysticks() == 1)
@@ -235,6 +245,11 @@ void ControlPanelDlg::Close(bool ok)
         return;
     }
     closed_ = true;
+    // The panel's other windows close with it; they find no table from now
+    // on. They go with the panel: a question of theirs may still be open.
+    for (Dialog* window : {static_cast<Dialog*>(functions_.get()), static_cast<Dialog*>(programOnMain_.get())})
+        if (window != nullptr)
+            window->OnCancel();
     KillTimer(m_nTimer);
     if (captured_) {
         services_.joysticks.joyReleaseCapture(m_nCapturedJoystick);
@@ -281,6 +296,14 @@ void ControlPanelDlg::OnSysCommand(unsigned id, std::intptr_t lParam)
         }
         if (id == kCommandTrackMonitor) {
             OnTrackMonitor();
+            return;
+        }
+        if (id == kCommandFunctions) {
+            OnFunctionsWindow();
+            return;
+        }
+        if (id == kCommandProgramOnMain) {
+            OnProgramOnMain();
             return;
         }
         if (id == kCommandPortSettings) {

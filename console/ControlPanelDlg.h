@@ -4,11 +4,14 @@
 // throttles for the whole run.
 //
 // Left half: one locomotive decoder at a time (address list, speed slider,
-// direction arrow, FL and F1..F8, speed-step mode, STOP). Right half: one
-// turnout, the two joystick ports and their kinds. Bottom: the interface On
-// and Off with its status line, and a line for the network throttles. The
-// window menu adds "Port Settings", "About Railvox..." and "Network
-// Throttles" (checked while the servers listen).
+// direction arrow, FL and F1..F8 with a key beside them for the Functions
+// window, speed-step mode, STOP). Right half: one turnout, the two joystick
+// ports and their kinds. Bottom: the interface On and Off with its status
+// line, and a line for the network throttles. The window menu adds "Port
+// Settings", "About Railvox...", "Network Throttles" (checked while the
+// servers listen), "Track Monitor", "Functions" (F0..F68 of the shown
+// decoder, in step with the panel's keys) and "Program on Main..." (CV
+// writes).
 //
 // Every operator change goes to the decoder through the table and queues the
 // packet that carries it. The panel keeps a copy of the shown decoder's
@@ -33,10 +36,11 @@
 // changing the shown address or switch moves the panel with it; the panel's
 // own changes are told to the clients.
 //
-// Closing (Cancel, Esc, the close box; OK is hidden) stops the timer,
-// releases the joystick, stops the network servers, switches the interface
-// off (waiting for a switch-off under way), writes
-// "Interface"/"version" and deletes the interface before the table.
+// Closing (Cancel, Esc, the close box; OK is hidden) closes the Functions and
+// Program on Main windows, stops the timer, releases the joystick, stops the
+// network servers, switches the interface off (waiting for a switch-off under
+// way), writes "Interface"/"version" and deletes the interface before the
+// table.
 #include "console/JoystickForwarder.h"
 #include "console/JoystickThrottle.h"
 #include "console/PanelPower.h"
@@ -63,8 +67,10 @@
 namespace railvox {
 
 class DebugWindow;
+class FunctionsWindow;
 class NetworkService;
 class PanelTrack;
+class ProgramOnMainDlg;
 class TrackMonitorWindow;
 
 class ControlPanelDlg : public Dialog, private PanelState {
@@ -76,6 +82,8 @@ public:
     static constexpr unsigned kCommandPortSettings = 17;
     static constexpr unsigned kCommandNetwork = 18;
     static constexpr unsigned kCommandTrackMonitor = 19;
+    static constexpr unsigned kCommandFunctions = 20;
+    static constexpr unsigned kCommandProgramOnMain = 21;
     // Posted by the transmit thread when the loop stopped by itself.
     static constexpr unsigned kInterfaceStoppedMessage = WM_USER + 1;
     // Posted by the interface's switch-off once the port is closed after Off.
@@ -115,6 +123,11 @@ public:
     void OnNetworkThrottles();
     // The window menu's "Track Monitor": opens the Track window.
     void OnTrackMonitor();
+    // The window menu's "Functions" and the key beside F8: opens the
+    // Functions window (F0..F68 of the panel's decoder).
+    void OnFunctionsWindow();
+    // The window menu's "Program on Main...": opens the CV write dialog.
+    void OnProgramOnMain();
 
     // ----- joysticks
     int SetUpJoysticks();
@@ -134,6 +147,9 @@ public:
     NetworkService* Network() const { return network_.get(); }
     // The Track window; null until first opened.
     TrackMonitorWindow* TrackMonitor() const;
+    // The Functions window and the Program on Main dialog; null until first opened.
+    FunctionsWindow* Functions() const { return functions_.get(); }
+    ProgramOnMainDlg* ProgramOnMain() const { return programOnMain_.get(); }
 
 private:
     friend class PanelPower;
@@ -174,6 +190,12 @@ private:
     // ----- the joysticks (ControlPanelJoystick.cpp)
     JoystickThrottle* Throttle(int port) const;
 
+    // ----- the Functions window (ControlPanelFunctions.cpp)
+    // The window changed `function` of `address` in the table.
+    void OnWindowFunctionChanged(int address, int function);
+    // Brings the Functions window in line with the panel's decoder.
+    void RefreshFunctionsWindow();
+
     // ----- the network throttles (ControlPanelNetwork.cpp)
     // Makes the service and hears the clients' changes.
     void MakeNetwork();
@@ -189,6 +211,7 @@ private:
     PillButton m_btnStraight, m_btnThrown, m_btnSpeedMode, m_btnOn, m_btnOff, m_btnStop;
     ArrowButton m_btnDirection;
     RoundButton m_btnF8, m_btnF7, m_btnF6, m_btnF5, m_btnF4, m_btnF3, m_btnF2, m_btnF1, m_btnLights;
+    RoundButton m_btnFunctions; // beside F8: opens the Functions window
 
     // ----- what the panel owns for the whole run
     std::vector<std::unique_ptr<JoystickThrottle>> m_throttles;
@@ -205,6 +228,8 @@ private:
     PanelPower power_{*this};
     std::unique_ptr<NetworkService> network_; // goes before the table
     std::unique_ptr<PanelTrack> track_; // made before the interface, whose ports tell it
+    std::unique_ptr<FunctionsWindow> functions_;
+    std::unique_ptr<ProgramOnMainDlg> programOnMain_;
     QString networkError_;
 };
 

@@ -37,6 +37,7 @@ inline constexpr std::array<int, 9> kFunctionKeyButtons = {
     kF7Button,
     kF8Button,
 };
+inline constexpr int kFunctionsWindowButton = 1036; // "F+", beside F8: opens the Functions window
 
 // Switches.
 inline constexpr int kSwitchAddressBox = 1027; // combobox

@@ -1,9 +1,10 @@
 // The panel's network throttles: the window menu's switch and its memory, a
 // real loopback client driving the panel's own address and the interface,
-// the client count, what the panel tells the clients, and a stored setting
-// that is no port.
+// the client count, what the panel and its Functions window tell the
+// clients, and a stored setting that is no port.
 #include "PanelFixture.h"
 
+#include "console/FunctionsWindow.h"
 #include "network/NetworkService.h"
 #include "platform/joystick/JoystickMessages.h"
 #include "platform/ui/SystemMenu.h"
@@ -206,6 +207,24 @@ TEST_F(ControlPanelNetwork, JoystickChangesReachTheClients)
     ASSERT_TRUE(joysticks.Post(MM_JOY1BUTTONDOWN, JOY_BUTTON3, PackJoystickPosition(32768, 32768)));
     Deliver();
     EXPECT_TRUE(phone.Receives("MTAS3<;>R0")); // backward
+}
+
+TEST_F(ControlPanelNetwork, TheFunctionsWindowAndTheClientsHearEachOther)
+{
+    OpenOnline();
+    panel->OnSysCommand(ControlPanelDlg::kCommandFunctions, 0);
+    FunctionsWindow& window = *panel->Functions();
+    Client phone(Service().WiThrottlePort());
+    phone.Send("NTest\nHUtest1\nMT+S3<;>S3\n");
+    ASSERT_TRUE(phone.Receives("MTAS3<;>F00"));
+
+    phone.Send("MTAS3<;>F120\nMTAS3<;>F020\n"); // F20 pressed and released
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Key(20).lit; }, 5000));
+    EXPECT_EQ(State(3).functions[20], 1);
+
+    QWidget* f21 = window.GetDlgItem(FunctionsKey(21));
+    QTest::mouseClick(f21, Qt::LeftButton, {}, f21->rect().center());
+    EXPECT_TRUE(phone.Receives("MTAS3<;>F121"));
 }
 
 TEST_F(ControlPanelNetwork, ClientSettingTheShownSwitchUpdatesItsSetting)

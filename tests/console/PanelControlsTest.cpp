@@ -38,6 +38,7 @@ const Named kNamed[] = {
     {"kF6Button", kF6Button, ControlKind::PushButton, "F6"},
     {"kF7Button", kF7Button, ControlKind::PushButton, "F7"},
     {"kF8Button", kF8Button, ControlKind::PushButton, "F8"},
+    {"kFunctionsWindowButton", kFunctionsWindowButton, ControlKind::PushButton, "F+"},
     {"kSwitchAddressBox", kSwitchAddressBox, ControlKind::ComboBox, ""},
     {"kSwitchSettingText", kSwitchSettingText, ControlKind::LeftText, "Straight"},
     {"kStraightButton", kStraightButton, ControlKind::PushButton, "Straight"},

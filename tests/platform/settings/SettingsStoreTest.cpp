@@ -285,6 +285,10 @@ TEST_F(SettingsStoreTest, PathsThatAreNoUsableFileAreReportedAndLeftAlone)
                 }
             }
             if (S_ISREG(before.st_mode) && c.permissions) {
+                // An ordinary user running the test lets itself read the file back.
+                if (!root) {
+                    fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+                }
                 EXPECT_EQ(Contents(path), kept);
             }
         }

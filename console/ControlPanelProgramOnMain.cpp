@@ -15,6 +15,7 @@ void ControlPanelDlg::OnProgramOnMain()
         ProgramOnMainDlg::Panel panel;
         panel.table = [this] { return m_pDecoderTable.get(); };
         panel.address = [this] { return m_nAddress; };
+        panel.interfaceOn = [this] { return m_bInterfaceOn != 0; };
         programOnMain_ = std::make_unique<ProgramOnMainDlg>(services_.settings, std::move(panel));
     }
     programOnMain_->Open(this, functions_.get());

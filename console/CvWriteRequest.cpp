@@ -143,4 +143,10 @@ std::string SentText(const CvWriteRequest& write)
            std::to_string(kCvWriteBurst) + " times, not verified)";
 }
 
+std::string QueuedText(const CvWriteRequest& write)
+{
+    return "Queued: " + DescribeCvWrite(write) + " to address " + std::to_string(write.address) +
+           " goes out when the interface is switched on (" + std::to_string(kCvWriteBurst) + " times, not verified)";
+}
+
 } // namespace railvox

@@ -58,5 +58,8 @@ std::string DescribeCvWrite(const CvWriteRequest& write);
 
 // "Sent: CV 29 = 6 to address 3 (4 times, not verified)".
 std::string SentText(const CvWriteRequest& write);
+// What the dialog says of a write queued while the interface is off: it
+// goes out at the next switch-on.
+std::string QueuedText(const CvWriteRequest& write);
 
 } // namespace railvox

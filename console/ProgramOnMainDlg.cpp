@@ -152,10 +152,15 @@ void ProgramOnMainDlg::OnWrite()
     const bool queued = write.bitWrite ? table->WriteCvBit(write.address, write.cv, write.bit, write.value)
                                        : table->WriteCv(write.address, write.cv, write.value);
     if (!queued) {
-        ShowStatus(QStringLiteral("Not sent: %1 to address %2: the decoder table did not take it.").arg(what).arg(write.address));
+        // Every field was in range, so the packet has no serial image: a few
+        // CV and value pairs cannot be put on the line (the trace log says so).
+        ShowStatus(QStringLiteral("Not sent: %1 to address %2 cannot be put on the track by this interface's serial encoding.")
+                       .arg(what)
+                       .arg(write.address));
         return;
     }
-    ShowStatus(QString::fromStdString(SentText(write)));
+    const bool on = !panel_.interfaceOn || panel_.interfaceOn();
+    ShowStatus(QString::fromStdString(on ? SentText(write) : QueuedText(write)));
 }
 
 void ProgramOnMainDlg::Refuse(const CvFieldError& error)

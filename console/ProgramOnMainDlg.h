@@ -40,6 +40,9 @@ public:
         // Asks the operator `question` before a write that changes how the
         // decoder is addressed; true to write. Unset: a message box asks.
         std::function<bool(const QString& question)> confirm;
+        // Whether the interface is on, so that a write goes out at once.
+        // Unset: taken as on.
+        std::function<bool()> interfaceOn;
     };
 
     // `store` must outlive the dialog.

@@ -118,6 +118,7 @@ TEST(CvWriteRequest, TextsSayWhatGoesWhere)
     const CvWriteRequest bit{1234, 29, true, 1, 5};
     EXPECT_EQ(SentText(byte), "Sent: CV 29 = 6 to address 3 (4 times, not verified)");
     EXPECT_EQ(SentText(bit), "Sent: CV 29 bit 5 = 1 to address 1234 (4 times, not verified)");
+    EXPECT_EQ(QueuedText(bit), "Queued: CV 29 bit 5 = 1 to address 1234 goes out when the interface is switched on (4 times, not verified)");
 
     const std::string question = AddressingQuestion(byte);
     EXPECT_THAT(question, StartsWith("CV 29 "));

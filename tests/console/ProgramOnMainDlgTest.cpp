@@ -46,6 +46,7 @@ protected:
             questions.push_back(question);
             return confirmAnswer;
         };
+        panel.interfaceOn = [this] { return interfaceOn; };
         dialog = std::make_unique<ProgramOnMainDlg>(store, std::move(panel));
         dialog->Open();
     }
@@ -98,6 +99,7 @@ protected:
     TrackTableFixture track{3, 2000};
     int address = 3;
     bool confirmAnswer = true;
+    bool interfaceOn = true;
     std::vector<QString> questions;
     std::unique_ptr<ProgramOnMainDlg> dialog;
 };
@@ -144,6 +146,24 @@ TEST_F(ProgramOnMainDlgTest, WritesAByteAndSaysWhatWasSent)
     QTest::keyClick(Combo(kProgramValueBox)->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(Written(), (Packets{WithCheck({0xC4, 0xD2, 0xEF, 0xE7, 0xFF})}));
     EXPECT_EQ(Status(), "Sent: CV 1000 = 255 to address 1234 (4 times, not verified)");
+}
+
+// With the interface off the write waits on its queue for the next switch-on,
+// and the dialog says so instead of "Sent"; a pair the serial encoding cannot
+// put on the line is refused with that reason and nothing queued.
+TEST_F(ProgramOnMainDlgTest, SaysWhenAWriteWaitsForTheInterfaceOrCannotBeSent)
+{
+    interfaceOn = false;
+    FillByte(QStringLiteral("3"), QStringLiteral("29"), QStringLiteral("6"));
+    Click(kProgramWriteButton);
+    EXPECT_EQ(Written().size(), 1u);
+    EXPECT_EQ(Status(), "Queued: CV 29 = 6 to address 3 goes out when the interface is switched on (4 times, not verified)");
+
+    interfaceOn = true;
+    FillByte(QStringLiteral("3"), QStringLiteral("240"), QStringLiteral("247"));
+    Click(kProgramWriteButton);
+    EXPECT_THAT(Written(), IsEmpty());
+    EXPECT_THAT(Status().toStdString(), StartsWith("Not sent: CV 240 = 247 to address 3 cannot be put on the track"));
 }
 
 TEST_F(ProgramOnMainDlgTest, WritesOneBit)

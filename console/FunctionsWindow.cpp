@@ -1,10 +1,7 @@
 #include "console/FunctionsWindow.h"
 
-#include "console/BesidePlacement.h"
 #include "decoders/DecoderState.h"
 #include "decoders/PacketKind.h"
-#include "diagnostics/PlacementRecord.h"
-#include "platform/settings/SettingsStore.h"
 #include "resources/templates/PanelControls.h"
 #include "transmit/DecoderTable.h"
 
@@ -22,7 +19,7 @@ int PageOf(int function)
 } // namespace
 
 FunctionsWindow::FunctionsWindow(SettingsStore& store, Panel panel, QWidget* parent)
-    : Dialog(kTemplateId, parent), store_(store), panel_(std::move(panel))
+    : PanelSideWindow(kTemplateId, store, kPlacementKey, parent), panel_(std::move(panel))
 {
     for (RoundButton& key : keys_)
         key.filled = true;
@@ -57,35 +54,9 @@ bool FunctionsWindow::OnInitDialog()
 
 void FunctionsWindow::Open(QWidget* owner, const QWidget* other)
 {
-    if (!HasWindow())
-        Create();
-    if (!placed_) {
-        placed_ = true;
-        const bool restored =
-            store_.GetProfileInt("Interface", "version", 0) == 15 && RestorePlacement(this, store_, "Settings", kPlacementKey);
-        if (!restored && owner != nullptr)
-            PlaceBeside(*this, *owner, other);
-    }
+    BuildAndPlace(owner, other);
     Refresh();
-    show();
-    raise();
-    activateWindow();
-}
-
-void FunctionsWindow::OnCancel()
-{
-    if (isVisible())
-        SavePlacement(this, store_, "Settings", kPlacementKey);
-    hide();
-}
-
-bool FunctionsWindow::DestroyWindow()
-{
-    if (!HasWindow())
-        return false;
-    if (placed_)
-        SavePlacement(this, store_, "Settings", kPlacementKey);
-    return Dialog::DestroyWindow();
+    ShowInFront();
 }
 
 DecoderTable* FunctionsWindow::Table() const

@@ -17,7 +17,7 @@
 #include "controls/PillButton.h"
 #include "controls/RoundButton.h"
 #include "decoders/DecoderLimits.h"
-#include "platform/ui/Dialog.h"
+#include "console/PanelSideWindow.h"
 
 #include <array>
 #include <functional>
@@ -27,7 +27,7 @@ namespace railvox {
 class DecoderTable;
 class SettingsStore;
 
-class FunctionsWindow final : public Dialog {
+class FunctionsWindow final : public PanelSideWindow {
     Q_OBJECT
 
 public:
@@ -67,20 +67,16 @@ public:
 
     void DoDataExchange(DataExchange& dx) override;
     bool OnInitDialog() override;
-    void OnCancel() override;
-    bool DestroyWindow() override;
 
 private:
     DecoderTable* Table() const;
     void ShowKey(int function, bool on);
 
-    SettingsStore& store_;
     Panel panel_;
     std::array<RoundButton, kLastFunction + 1> keys_;
     std::array<PillButton, 2> pageButtons_;
     int page_ = 0;
     int address_ = -1;
-    bool placed_ = false;
 };
 
 } // namespace railvox

@@ -1,9 +1,6 @@
 #include "console/ProgramOnMainDlg.h"
 
-#include "console/BesidePlacement.h"
 #include "decoders/DecoderLimits.h"
-#include "diagnostics/PlacementRecord.h"
-#include "platform/settings/SettingsStore.h"
 #include "resources/templates/PanelControls.h"
 #include "transmit/DecoderTable.h"
 
@@ -40,7 +37,7 @@ int FieldId(CvField field)
 } // namespace
 
 ProgramOnMainDlg::ProgramOnMainDlg(SettingsStore& store, Panel panel, QWidget* parent)
-    : Dialog(kTemplateId, parent), store_(store), panel_(std::move(panel))
+    : PanelSideWindow(kTemplateId, store, kPlacementKey, parent), panel_(std::move(panel))
 {
     MapCommand(kProgramWriteButton, Notify::Clicked, [this] { OnWrite(); });
     MapCommand(kProgramByteRadio, Notify::Clicked, [this] { ShowMode(false); });
@@ -76,36 +73,10 @@ bool ProgramOnMainDlg::OnInitDialog()
 
 void ProgramOnMainDlg::Open(QWidget* owner, const QWidget* other)
 {
-    if (!HasWindow())
-        Create();
-    if (!placed_) {
-        placed_ = true;
-        const bool restored =
-            store_.GetProfileInt("Interface", "version", 0) == 15 && RestorePlacement(this, store_, "Settings", kPlacementKey);
-        if (!restored && owner != nullptr)
-            PlaceBeside(*this, *owner, other);
-    }
+    BuildAndPlace(owner, other);
     if (!isVisible() && panel_.address)
         SetDlgItemInt(kProgramAddressBox, panel_.address());
-    show();
-    raise();
-    activateWindow();
-}
-
-void ProgramOnMainDlg::OnCancel()
-{
-    if (isVisible())
-        SavePlacement(this, store_, "Settings", kPlacementKey);
-    hide();
-}
-
-bool ProgramOnMainDlg::DestroyWindow()
-{
-    if (!HasWindow())
-        return false;
-    if (placed_)
-        SavePlacement(this, store_, "Settings", kPlacementKey);
-    return Dialog::DestroyWindow();
+    ShowInFront();
 }
 
 DecoderTable* ProgramOnMainDlg::Table() const

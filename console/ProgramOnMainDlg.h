@@ -16,7 +16,7 @@
 // "Settings"/"ProgramDlg" and restored when "Interface"/"version" reads 15.
 #include "console/CvWriteRequest.h"
 #include "controls/PillButton.h"
-#include "platform/ui/Dialog.h"
+#include "console/PanelSideWindow.h"
 
 #include <functional>
 
@@ -25,7 +25,7 @@ namespace railvox {
 class DecoderTable;
 class SettingsStore;
 
-class ProgramOnMainDlg final : public Dialog {
+class ProgramOnMainDlg final : public PanelSideWindow {
     Q_OBJECT
 
 public:
@@ -61,8 +61,6 @@ public:
 
     void DoDataExchange(DataExchange& dx) override;
     bool OnInitDialog() override;
-    void OnCancel() override;
-    bool DestroyWindow() override;
 
 private:
     DecoderTable* Table() const;
@@ -70,13 +68,11 @@ private:
     void ShowStatus(const QString& text);
     void Refuse(const CvFieldError& error);
 
-    SettingsStore& store_;
     Panel panel_;
     PillButton writeButton_;
     PillButton closeButton_;
     int mode_ = 0; // radio index: 0 byte, 1 bit
     int bitValue_ = 0; // radio index: the bit's value
-    bool placed_ = false;
 };
 
 } // namespace railvox

@@ -187,7 +187,9 @@ TEST_F(PanelWindows, ProgramOnMainStartsAtThePanelsAddressAndWritesThroughItsTab
     program.SetDlgItemText(kProgramCvBox, QStringLiteral("3"));
     program.SetDlgItemText(kProgramValueBox, QStringLiteral("12"));
     ClickIn(program, kProgramWriteButton);
-    EXPECT_EQ(program.GetDlgItemText(kProgramStatusText), "Sent: CV 3 = 12 to address 7 (4 times, not verified)");
+    // The panel's interface is off: the write waits for the next On.
+    EXPECT_EQ(program.GetDlgItemText(kProgramStatusText),
+              "Queued: CV 3 = 12 to address 7 goes out when the interface is switched on (4 times, not verified)");
     const std::optional<CvWrite> write = Table().cvWriteQueue.Pop();
     ASSERT_TRUE(write.has_value());
     EXPECT_EQ(write->address, 7);

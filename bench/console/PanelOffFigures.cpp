@@ -8,20 +8,12 @@
 // usage: panel_off_figures [--rounds N]
 //
 // Run it on a display (Xvfb will do) or with QT_QPA_PLATFORM=offscreen.
-#include "platform/serial/LinuxSerialSystem.h"
-#include "platform/serial/TrackObserver.h"
-#include "platform/system/VersionQuery.h"
-#include "transmit/PortPaths.h"
-#include "transmit/SerialTrackPort.h"
 
+#include "bench/support/VirtualTrackPanel.h"
 #include "console/ControlPanelDlg.h"
-#include "diagnostics/DebugWindow.h"
-#include "platform/joystick/SdlJoystickService.h"
-#include "platform/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,11 +29,6 @@ using namespace railvox;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class SilentNotice final : public UserNotice {
-public:
-    void MessageBox(const std::string&, const std::string&) override {}
-};
 
 void RunEventLoop(int ms)
 {
@@ -80,27 +67,11 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    SettingsStore store(folder.filePath("settings.ini").toStdString());
-    store.WriteProfileString("Interface", "port1", "virtual");
-    TrackHub hub;
-    LinuxSerialSystem serial(VirtualTrackSetup{nullptr, &hub, {}});
-    UnameVersionQuery version;
-    SdlJoystickService joysticks;
-    SilentNotice notice;
-    DebugWindow debug(store);
-    debug.Create();
-
-    PortContext ports;
-    ports.serial = &serial;
-    ports.version = &version;
-    ports.portPath = SettingsPortPaths(store);
-    PanelServices services{store, SerialPortFactory(std::move(ports)), joysticks, &notice};
-    services.trackHub = &hub;
+    bench::VirtualTrackPanel rig;
     std::vector<double> held;
     std::vector<double> closed;
     {
-        ControlPanelDlg panel(std::move(services), &debug);
+        ControlPanelDlg panel(rig.TakeServices(), &rig.debug);
         panel.Create();
         for (int round = 0; round < rounds; ++round) {
             panel.OnInterfaceOn();
@@ -118,7 +89,6 @@ int main(int argc, char** argv)
             closed.push_back(Ms(Clock::now() - start));
         }
     }
-    debug.DestroyWindow();
     std::printf("%d rounds of Off on the virtual track (16457 baud)\n", rounds);
     Print("OnInterfaceOff keeps the UI", held);
     Print("until the status says closed", closed);

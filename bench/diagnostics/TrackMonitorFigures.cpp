@@ -9,22 +9,14 @@
 // usage: track_monitor_figures [--seconds N] [--screenshot FILE.png]
 //
 // Run it on a display (Xvfb will do) or with QT_QPA_PLATFORM=offscreen.
-#include "platform/serial/LinuxSerialSystem.h"
-#include "platform/serial/TrackObserver.h"
-#include "platform/system/VersionQuery.h"
-#include "transmit/PortPaths.h"
-#include "transmit/SerialTrackPort.h"
 
+#include "bench/support/VirtualTrackPanel.h"
 #include "console/ControlPanelDlg.h"
-#include "diagnostics/DebugWindow.h"
 #include "diagnostics/TrackMonitorWindow.h"
-#include "platform/joystick/SdlJoystickService.h"
-#include "platform/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <pthread.h>
@@ -41,11 +33,6 @@
 using namespace railvox;
 
 namespace {
-
-class SilentNotice final : public UserNotice {
-public:
-    void MessageBox(const std::string&, const std::string&) override {}
-};
 
 double ThreadCpuSeconds(pthread_t thread)
 {
@@ -138,26 +125,10 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    SettingsStore store(folder.filePath("settings.ini").toStdString());
-    store.WriteProfileString("Interface", "port1", "virtual");
-    TrackHub hub;
-    LinuxSerialSystem serial(VirtualTrackSetup{nullptr, &hub, {}});
-    UnameVersionQuery version;
-    SdlJoystickService joysticks;
-    SilentNotice notice;
-    DebugWindow debug(store);
-    debug.Create();
-
-    PortContext ports;
-    ports.serial = &serial;
-    ports.version = &version;
-    ports.portPath = SettingsPortPaths(store);
-    PanelServices services{store, SerialPortFactory(std::move(ports)), joysticks, &notice};
-    services.trackHub = &hub;
+    bench::VirtualTrackPanel rig;
     const pthread_t uiThread = pthread_self();
     {
-        ControlPanelDlg panel(std::move(services), &debug);
+        ControlPanelDlg panel(rig.TakeServices(), &rig.debug);
         panel.Create();
         panel.OnInterfaceOn();
         DecoderTable& table = *panel.Table();
@@ -204,6 +175,5 @@ int main(int argc, char** argv)
         }
         panel.OnInterfaceOff();
     }
-    debug.DestroyWindow();
     return 0;
 }

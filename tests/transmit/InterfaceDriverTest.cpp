@@ -99,6 +99,18 @@ int Count(const std::string& text, const std::string& part)
     return n;
 }
 
+// The port was asked to let the last packet finish only once the loop had
+// stopped writing, and was closed after that.
+void ExpectFinishedAfterTheLoopThenClosed(PortRecord& port)
+{
+    const auto calls = port.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "FinishTransmission 100");
+    EXPECT_EQ(calls.back(), "Close");
+    std::lock_guard lock(port.mutex);
+    EXPECT_EQ(port.writesAtFinish, port.writeAttempts) << "the loop had stopped before the port was asked to finish";
+}
+
 TEST(InterfaceDriver, SwitchOffBeforeAnySwitchOnDoesNothing)
 {
     DriverFixture f;
@@ -139,12 +151,7 @@ TEST(InterfaceDriver, SwitchOffLetsTheLastPacketFinishAfterTheLoopStoppedThenClo
     port->OpenGate();
     port->WaitForWrites(6);
     f.driver.SwitchOff();
-    const auto calls = port->Calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "FinishTransmission 100");
-    EXPECT_EQ(calls.back(), "Close");
-    std::lock_guard lock(port->mutex);
-    EXPECT_EQ(port->writesAtFinish, port->writeAttempts) << "the loop had stopped before the port was asked to finish";
+    ExpectFinishedAfterTheLoopThenClosed(*port);
 }
 
 // Held: the loop waits in the port's drain (the gate) with packets still to
@@ -162,12 +169,7 @@ TEST(InterfaceDriver, BegunSwitchOffReturnsAtOnceAndSaysWhenThePortIsClosed)
 
     port->OpenGate();
     EXPECT_EQ(closed.get_future().get(), InterfaceState::Off);
-    const auto calls = port->Calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[calls.size() - 2], "FinishTransmission 100");
-    EXPECT_EQ(calls.back(), "Close");
-    std::lock_guard lock(port->mutex);
-    EXPECT_EQ(port->writesAtFinish, port->writeAttempts) << "the loop had stopped before the port was asked to finish";
+    ExpectFinishedAfterTheLoopThenClosed(*port);
 }
 
 TEST(InterfaceDriver, SwitchOnDuringABegunSwitchOffOpensOnlyOnceTheOldPortIsGone)

@@ -183,7 +183,7 @@ bool DecoderTable::QueueCvWrite(int index, PacketRef image, const std::string& w
         return false;
     }
     cvWriteQueue.Push({index, std::move(image)});
-    traceLog.Write("CV write on the main: loco " + std::to_string(index) + ", " + what + ", sent " +
+    traceLog.Write("CV write on the main: loco " + std::to_string(index) + ", " + what + ", queued to go out " +
                    std::to_string(kCvWriteBurst) + " times in a row, not verified");
     return true;
 }

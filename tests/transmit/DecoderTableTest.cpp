@@ -238,9 +238,9 @@ TEST_F(DecoderTableTest, EveryCvWriteIsKeptAndTraced)
     in.close();
     std::filesystem::remove(path);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "CV write on the main: loco 3, CV 29 = 6, sent 4 times in a row, not verified",
-                         "CV write on the main: loco 3, CV 29 = 7, sent 4 times in a row, not verified",
-                         "CV write on the main: loco 3, CV 29 bit 5 = 1, sent 4 times in a row, not verified",
+                         "CV write on the main: loco 3, CV 29 = 6, queued to go out 4 times in a row, not verified",
+                         "CV write on the main: loco 3, CV 29 = 7, queued to go out 4 times in a row, not verified",
+                         "CV write on the main: loco 3, CV 29 bit 5 = 1, queued to go out 4 times in a row, not verified",
                          "CV write on the main: loco 3, CV 240 = 247 could not be encoded; nothing sent",
                      }));
 }

@@ -21,16 +21,29 @@
 
 namespace railvox::test {
 
-class VirtualTrackFixture : public ::testing::Test, private TrackObserver {
+class VirtualTrackFixture : public ::testing::Test {
+    // Keeps what left the line. An object of its own rather than the fixture,
+    // so that the virtual device's thread, which calls it until the station
+    // is switched off, never calls into a test object being destroyed.
+    class LineRecorder final : public TrackObserver {
+    public:
+        void OnTrackBytes(std::span<const TrackByte> bytes, int baud) override
+        {
+            for (const TrackByte& b : bytes) packets.Add(b.lineTimeNs, b.value, baud);
+        }
+        TrackPackets packets;
+    };
+
     TrackHub hub_; // first: the station sends to it until it is gone
+    LineRecorder recorder_;
 
 protected:
-    VirtualTrackFixture() { hub_.Add(*this); }
+    VirtualTrackFixture() { hub_.Add(recorder_); }
     ~VirtualTrackFixture() override
     {
         service.Stop();
         station.SwitchOff();
-        hub_.Remove(*this);
+        hub_.Remove(recorder_);
     }
 
     void SetUp() override
@@ -62,7 +75,7 @@ protected:
     // Every packet that has left the line so far, in line order.
     const std::vector<TrackPacket>& Seen()
     {
-        for (auto& p : packets_.Take()) seen_.push_back(std::move(p));
+        for (auto& p : recorder_.packets.Take()) seen_.push_back(std::move(p));
         return seen_;
     }
     // Waits until `done` holds for what has left the line.
@@ -79,12 +92,6 @@ protected:
     NetworkService service{station.Table(), station.Power()};
 
 private:
-    void OnTrackBytes(std::span<const TrackByte> bytes, int baud) override
-    {
-        for (const TrackByte& b : bytes) packets_.Add(b.lineTimeNs, b.value, baud);
-    }
-
-    TrackPackets packets_;
     std::vector<TrackPacket> seen_;
 };
 

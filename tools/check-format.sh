@@ -10,13 +10,11 @@ if [ "${1:-}" = --fix ]; then
     "$formatter" -i "${files[@]}"
     exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-    "$formatter" --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
-if [ ${#bad[@]} -ne 0 ]; then
+# One run over every file; each place that differs is reported as
+# "FILE:LINE:COL: error: code should be clang-formatted".
+if ! report=$("$formatter" --dry-run --Werror "${files[@]}" 2>&1); then
     printf 'not formatted as .clang-format asks:\n' >&2
-    printf '  %s\n' "${bad[@]}" >&2
+    printf '%s\n' "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/  \1/p' | uniq >&2
     exit 1
 fi
 echo "${#files[@]} files follow .clang-format"

@@ -3,7 +3,6 @@
 // real clock. What leaves the virtual line is decoded as a track decoder
 // would decode it.
 #include "TrackTableFixture.h"
-#include "decoders/DecoderLimits.h"
 #include "encoder/LineDecoder.h"
 #include "platform/serial/LinuxSerialSystem.h"
 #include "platform/serial/TrackObserver.h"
@@ -182,18 +181,22 @@ TEST(TrackEndToEnd, QueuedPacketsGoFirstThreeTimesEachThenTheRefreshCycle)
 
 TEST(TrackEndToEnd, CvWriteReachesTheLineAsFourIdenticalPacketsInARow)
 {
-    // The longest packet (a long address) on the real line, with a speed
-    // packet for the same decoder queued behind it and the refresh running.
-    TrackFixture f(kDecoderCount);
+    // The longest packet (a long address: six bytes) on the real line, with a
+    // speed packet for the same decoder queued behind it and the refresh
+    // running. The table ends at that address, since only the length of the
+    // address matters here: scanning a full table for the refresh is slow
+    // under ThreadSanitizer on two cores, slow enough that the real-time
+    // threads never blocked and the kernel's run-time watchdog ended the test.
+    TrackFixture f(201);
     f.Activate(4, true, true);
-    f.Activate(10239, true, false);
-    f.FunctionOn(10239, 9);
-    ASSERT_TRUE(f.table.WriteCv(10239, 29, 6));
-    f.table.QueuePacket(10239, PacketKind::Speed);
+    f.Activate(200, true, false);
+    f.FunctionOn(200, 9);
+    ASSERT_TRUE(f.table.WriteCv(200, 29, 6));
+    f.table.QueuePacket(200, PacketKind::Speed);
 
-    std::vector<std::string> expected = {"S10239", "S10239", "S10239"};
-    expected.insert(expected.end(), 4, "CV10239:29=6");
-    expected.insert(expected.end(), {"S4", "G1-4", "G2-4", "S10239", "G1-10239", "G3-10239", "S4"});
+    std::vector<std::string> expected = {"S200", "S200", "S200"};
+    expected.insert(expected.end(), 4, "CV200:29=6");
+    expected.insert(expected.end(), {"S4", "G1-4", "G2-4", "S200", "G1-200", "G3-200", "S4"});
     const auto line = f.SwitchOnAndRecord(20 * (expected.size() + 2));
     EXPECT_THAT(Names(line, expected.size()), ElementsAreArray(expected));
     ExpectSoundLine(line);

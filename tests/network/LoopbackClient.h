@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -47,5 +49,16 @@ private:
     std::string partial_;
     std::vector<std::string> lines_;
 };
+
+// Sends `send` and expects exactly `answer`, then sends `probe` and expects
+// only `probeAnswer`, so that no stray line goes unnoticed.
+inline void ExpectExchange(LoopbackClient& client, const std::string& send, const std::vector<std::string>& answer,
+                           const std::string& probe, const std::string& probeAnswer)
+{
+    client.Send(send);
+    EXPECT_EQ(client.Lines(answer.size()), answer) << "after sending " << send;
+    client.Send(probe);
+    EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << send;
+}
 
 } // namespace railvox::test

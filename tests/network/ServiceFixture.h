@@ -39,10 +39,7 @@ protected:
              const std::string& probeAnswer)
     {
         for (const Exchange& e : exchanges) {
-            client.Send(e.send);
-            EXPECT_EQ(client.Lines(e.answer.size()), e.answer) << "after sending " << e.send;
-            client.Send(probe);
-            EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << e.send;
+            ExpectExchange(client, e.send, e.answer, probe, probeAnswer);
             if (e.check) e.check(*this);
             for (auto [queue, log] : {std::pair{&table.speedQueue, &queued.speed}, {&table.functionGroup1Queue, &queued.group1}, {&table.functionGroup2Queue, &queued.group2}, {&table.accessoryQueue, &queued.accessory}, {&table.functionGroup3Queue, &queued.group3}, {&table.functions13to20Queue, &queued.f13to20}, {&table.functions21to28Queue, &queued.f21to28}, {&table.functions29to68Queue, &queued.f29to68}}) {
                 const auto entries = Drain(*queue);

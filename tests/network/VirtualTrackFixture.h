@@ -65,10 +65,7 @@ protected:
                     const std::string& probeAnswer)
     {
         for (const Exchange& e : exchanges) {
-            client.Send(e.send);
-            EXPECT_EQ(client.Lines(e.answer.size()), e.answer) << "after sending " << e.send;
-            client.Send(probe);
-            EXPECT_EQ(client.Lines(1), std::vector<std::string>{probeAnswer}) << "stray answer after " << e.send;
+            ExpectExchange(client, e.send, e.answer, probe, probeAnswer);
         }
     }
 
